@@ -1,0 +1,205 @@
+// The database build. A record is written when the next entry line of its listing arrives or
+// the listing ends, so that its MsgCount includes every continuation line below it.
+#include "database/build.h"
+
+#include <optional>
+#include <string>
+
+#include "database/record_file.h"
+#include "support/clock_text.h"
+#include "support/error_reporter.h"
+#include "support/text_file.h"
+#include "support/text_helpers.h"
+
+namespace veldan {
+namespace {
+
+// Record indices are 16-bit signed in the file: line 32,768 of the store cannot be pointed to.
+constexpr std::int32_t kMaxDescriptionLines = 32768;
+constexpr std::int32_t kMaxMsgCount = 32767;
+// Both files are handed on together, the store first, every so many records: fewer than a
+// record file's own write block holds (64 KB, 381 records), so that veldan.dat never reaches
+// the file system ahead of the description lines its records point to.
+constexpr std::int32_t kRecordsPerFlush = 256;
+
+// An entry line has the first hyphen of its MM-DD-YY date in column 26.
+bool IsEntryLine(const Line& line) { return line.size() >= 26 && line.at(26) == '-'; }
+
+struct FileLine {
+  Line listing;
+  Line dir_file;
+};
+
+// The listing and DIR file of a normalised "FILE=listing,dir file" line.
+FileLine SplitFileLine(Line line) {
+  line.Delete(1, 5);
+  const int comma = line.Find(",");
+  return {line.Copy(1, comma - 1), line.CopyFrom(comma + 1)};
+}
+
+class Builder {
+ public:
+  explicit Builder(RunContext& run)
+      : run_(run),
+        database_(FileDatabase::Create(run.platform.fs, kDatabaseFileName, FileRole::kDatabase)),
+        store_(DescriptionStore::Create(run.platform.fs, kDescriptionFileName,
+                                        FileRole::kDescriptions)) {}
+
+  int Run();
+
+ private:
+  // Reads one listing; false when the description store is full.
+  bool ReadListing(const FileLine& file_line);
+  void EmptyDirFile(const std::string& name);
+  bool AddEntry(const Line& line);
+  bool AddContinuation(const Line& line);
+  void WritePending();
+  BoundedText<20> BuildDay();
+  int StopFull();
+
+  RunContext& run_;
+  FileDatabase database_;
+  DescriptionStore store_;
+  FileRecord record_;
+  bool pending_ = false;
+  std::int32_t entries_ = 0;
+  // The DateStr of the last StampNow and the calendar date it was read for.
+  std::optional<CalendarDate> stamped_date_;
+  BoundedText<20> stamped_text_;
+};
+
+// DateStr for the entry line at hand. DateStr depends on the calendar date alone, so the clock's
+// date is read for every entry and StampNow runs again only when that date has changed.
+BoundedText<20> Builder::BuildDay() {
+  const CalendarDate date = run_.platform.clock.Date();
+  if (!stamped_date_ || stamped_date_->year != date.year || stamped_date_->month != date.month ||
+      stamped_date_->day != date.day) {
+    stamped_text_ = StampNow(run_.platform.clock).DateStr;
+    stamped_date_ = date;
+  }
+  return stamped_text_;
+}
+
+void Builder::EmptyDirFile(const std::string& name) {
+  std::optional<DiskFile> dir_file =
+      DiskFile::OpenIfPossible(run_.platform.fs, name, FileRole::kDirFile, OpenMode::kCreate);
+  if (!dir_file) {
+    ReportError(run_.platform.console, run_.log, kErrorCannotEmptyDirFile);
+    ThrowIoFailure(105, FileRole::kDirFile, Operation::kCreate, name);
+  }
+  dir_file->Close();
+}
+
+void Builder::WritePending() {
+  if (!pending_) return;
+  database_.Write(database_.Count(), record_);
+  pending_ = false;
+  if (database_.Count() % kRecordsPerFlush == 0) {
+    store_.Flush();
+    database_.Flush();
+  }
+}
+
+bool Builder::AddEntry(const Line& line) {
+  if (store_.Count() >= kMaxDescriptionLines) return false;
+  ++entries_;
+  WritePending();
+  record_.MsgStart = static_cast<std::int16_t>(store_.Count());
+  record_.MsgCount = 1;
+  Line name = line.Copy(1, 13);
+  Line size = line.Copy(14, 8);
+  for (int comma = size.Find(","); comma != 0; comma = size.Find(",")) size.Delete(comma, 1);
+  Line description = line.CopyFrom(32);
+  for (Line* text : {&name, &size, &description}) {
+    TrimLeading(*text);
+    TrimTrailing(*text);
+  }
+  record_.FileName = name;
+  record_.Size = size;
+  record_.Date = BuildDay();
+  store_.Write(store_.Count(), DescriptionRecord{description});
+  pending_ = true;
+  return true;
+}
+
+bool Builder::AddContinuation(const Line& line) {
+  if (store_.Count() >= kMaxDescriptionLines || (pending_ && record_.MsgCount >= kMaxMsgCount)) {
+    return false;
+  }
+  // Before the listing's first entry the line still goes into the store, unreferenced.
+  if (pending_) ++record_.MsgCount;
+  store_.Write(store_.Count(), DescriptionRecord{line.CopyFrom(32)});
+  return true;
+}
+
+bool Builder::ReadListing(const FileLine& file_line) {
+  run_.platform.console.WriteLine("-reading contents of " + file_line.listing.str());
+  record_.DirFile = file_line.dir_file;
+  if (run_.settings.RecreateDirs) EmptyDirFile(file_line.dir_file.str());
+  record_.MsgStart = static_cast<std::int16_t>(std::min(store_.Count(), kMaxMsgCount));
+  record_.MsgCount = 1;
+  pending_ = false;
+
+  TextReader listing(run_.platform.fs, file_line.listing.str(), FileRole::kListing);
+  Line line;
+  while (listing.ReadLine(line)) {
+    const bool stored = IsEntryLine(line) ? AddEntry(line) : AddContinuation(line);
+    if (!stored) return false;
+  }
+  listing.Close();
+  WritePending();
+  // What a later listing's failure stops must not take this listing's records with it. The
+  // store goes first, so that a failing write never leaves a record pointing past its lines.
+  store_.Flush();
+  database_.Flush();
+  return true;
+}
+
+int Builder::StopFull() {
+  WritePending();
+  store_.Sync();
+  database_.Sync();
+  database_.Close();
+  store_.Close();
+  ReportError(run_.platform.console, run_.log, kErrorDatabaseFull);
+  Console& console = run_.platform.console;
+  console.WriteLine("-the CD-ROM holds more description lines than one database can take:");
+  console.WriteLine("-split its FILE= lines over two CD-ROM configuration files and build each");
+  console.WriteLine("-in a directory of its own.");
+  return kErrorDatabaseFull;
+}
+
+int Builder::Run() {
+  Console& console = run_.platform.console;
+  console.WriteLine("-compiling directories:");
+  TextReader cdrom(run_.platform.fs, run_.settings.CdromConfigName.str(),
+                   FileRole::kCdromConfiguration);
+  Line line;
+  while (cdrom.ReadLine(line)) {
+    NormalizeLine(line);
+    if (!line.StartsWith("FILE=")) continue;
+    const FileLine file_line = SplitFileLine(line);
+    // Without both names the line would read the console or empty the listing itself.
+    if (file_line.listing.empty() || file_line.dir_file.empty()) {
+      ReportError(console, run_.log, kErrorIncompleteFileLine);
+      continue;
+    }
+    if (!ReadListing(file_line)) return StopFull();
+  }
+  cdrom.Close();
+  database_.Sync();
+  store_.Sync();
+  database_.Close();
+  store_.Close();
+  console.WriteLine("-total files inserted into database " + std::to_string(entries_));
+  return 0;
+}
+
+}  // namespace
+
+int BuildDatabase(RunContext& run) {
+  run.platform.console.WriteLine("-initalize database");
+  return Builder(run).Run();
+}
+
+}  // namespace veldan

@@ -1,0 +1,106 @@
+// Record files.
+#include "database/record_file.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace veldan {
+namespace {
+
+constexpr std::int32_t kWindowRecords = 256;
+constexpr std::size_t kAddedBlock = std::size_t{64} * 1024;
+
+}  // namespace
+
+template <typename Record>
+RecordFile<Record>::RecordFile(DiskFile file) : file_(std::move(file)) {
+  const std::uint64_t size = file_.Size();
+  count_ = static_cast<std::int32_t>(std::min<std::uint64_t>(size / kRecordSize, INT32_MAX));
+  written_count_ = count_;
+  stray_bytes_ = size % kRecordSize;
+}
+
+template <typename Record>
+RecordFile<Record> RecordFile<Record>::Create(FileSystem& fs, const std::string& name,
+                                              FileRole role) {
+  return RecordFile(DiskFile(fs, name, role, OpenMode::kCreate));
+}
+
+template <typename Record>
+RecordFile<Record> RecordFile<Record>::CreateNew(FileSystem& fs, const std::string& name,
+                                                 FileRole role) {
+  return RecordFile(DiskFile(fs, name, role, OpenMode::kCreateNew));
+}
+
+template <typename Record>
+RecordFile<Record> RecordFile<Record>::Open(FileSystem& fs, const std::string& name,
+                                            FileRole role, RecordAccess access) {
+  const OpenMode mode = access == RecordAccess::kReadOnly ? OpenMode::kRead : OpenMode::kReadWrite;
+  return RecordFile(DiskFile(fs, name, role, mode));
+}
+
+template <typename Record>
+void RecordFile<Record>::Flush() {
+  if (added_.empty()) return;
+  file_.WriteAt(static_cast<std::uint64_t>(written_count_) * kRecordSize, added_);
+  written_count_ = count_;
+  added_.clear();
+}
+
+template <typename Record>
+Record RecordFile<Record>::Read(std::int32_t index) {
+  if (index < 0 || index >= count_) {
+    ThrowIoFailure(100, file_.role(), Operation::kRead, file_.name());
+  }
+  Flush();
+  if (index < window_first_ || index >= window_first_ + window_count_) {
+    const std::int32_t count = std::min(kWindowRecords, count_ - index);
+    window_.resize(static_cast<std::size_t>(count) * kRecordSize);
+    file_.ReadExactly(static_cast<std::uint64_t>(index) * kRecordSize, window_.data(),
+                      window_.size());
+    window_first_ = index;
+    window_count_ = count;
+  }
+  Record record;
+  Decode(window_.data() + static_cast<std::size_t>(index - window_first_) * kRecordSize, &record);
+  return record;
+}
+
+template <typename Record>
+void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
+  if (index < 0 || index > count_) {
+    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
+  }
+  std::array<char, kRecordSize> bytes{};
+  Encode(record, bytes.data());
+  const std::string_view data(bytes.data(), bytes.size());
+  if (index == count_) {
+    added_.append(data);
+    ++count_;
+    if (added_.size() >= kAddedBlock) Flush();
+    return;
+  }
+  Flush();
+  file_.WriteAt(static_cast<std::uint64_t>(index) * kRecordSize, data);
+  if (index >= window_first_ && index < window_first_ + window_count_) {
+    std::copy(data.begin(), data.end(),
+              window_.begin() + static_cast<std::ptrdiff_t>(index - window_first_) * kRecordSize);
+  }
+}
+
+template <typename Record>
+void RecordFile<Record>::Sync() {
+  Flush();
+  file_.Sync();
+}
+
+template <typename Record>
+void RecordFile<Record>::Close() {
+  Flush();
+  file_.Close();
+}
+
+template class RecordFile<FileRecord>;
+template class RecordFile<DescriptionRecord>;
+
+}  // namespace veldan

@@ -1,0 +1,68 @@
+// A file of fixed-size records with no header: record i starts at byte i * record size. Every
+// operation goes through the checked file layer, so a refused one is the I/O failure stop.
+// Records added at the end are collected and handed to the file system in blocks; they reach
+// the file at the latest on Sync or Close (a file dropped without Close loses them).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "database/records.h"
+#include "support/disk_file.h"
+
+namespace veldan {
+
+enum class RecordAccess { kReadOnly, kReadWrite };
+
+template <typename Record>
+class RecordFile {
+ public:
+  static constexpr std::size_t kRecordSize = RecordSize<Record>::value;
+
+  // Makes `name` new and empty, replacing an existing file.
+  static RecordFile Create(FileSystem& fs, const std::string& name, FileRole role);
+  // Makes `name` new and empty; an existing file is a failure.
+  static RecordFile CreateNew(FileSystem& fs, const std::string& name, FileRole role);
+  // Opens an existing file; a missing one is failure 2.
+  static RecordFile Open(FileSystem& fs, const std::string& name, FileRole role,
+                         RecordAccess access);
+
+  // The number of whole records.
+  std::int32_t Count() const { return count_; }
+  // Bytes past the last whole record (a damaged file); 0 normally.
+  std::uint64_t StrayBytes() const { return stray_bytes_; }
+
+  // Record `index` (0 to Count() - 1); beyond the end is a read error (100).
+  Record Read(std::int32_t index);
+  // Replaces record `index`, or adds one when `index` equals Count().
+  void Write(std::int32_t index, const Record& record);
+  // Hands the records collected for the end of the file to the file system.
+  void Flush();
+  void Sync();
+  void Close();
+  const std::string& name() const { return file_.name(); }
+  DiskFile& file() { return file_; }
+
+ private:
+  explicit RecordFile(DiskFile file);
+
+  DiskFile file_;
+  std::int32_t count_ = 0;          // records in the file plus those still collected
+  std::int32_t written_count_ = 0;  // records the file system has
+  std::uint64_t stray_bytes_ = 0;
+  std::string added_;               // records collected for the end of the file
+  // A window of records read ahead, for passes from first to last.
+  std::int32_t window_first_ = 0;
+  std::int32_t window_count_ = 0;
+  std::string window_;
+};
+
+using FileDatabase = RecordFile<FileRecord>;
+using DescriptionStore = RecordFile<DescriptionRecord>;
+
+// The number of entries in the file database: its record count. Every report, the move run's
+// ceiling and its draw use it.
+inline std::int32_t LiveCount(const FileDatabase& database) { return database.Count(); }
+
+}  // namespace veldan

@@ -1,0 +1,60 @@
+// Record codecs.
+#include "database/records.h"
+
+#include <algorithm>
+
+namespace veldan {
+namespace {
+
+template <std::size_t N>
+void PutText(const BoundedText<N>& text, char* at) {
+  at[0] = static_cast<char>(text.size());
+  std::fill_n(at + 1, N, '\0');
+  std::copy_n(text.view().data(), text.size(), at + 1);
+}
+
+template <std::size_t N>
+BoundedText<N> GetText(const char* at) {
+  const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(at[0]), N);
+  return BoundedText<N>(std::string_view(at + 1, length));
+}
+
+void PutInt16(std::int16_t value, char* at) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  at[0] = static_cast<char>(bits & 0xFFu);
+  at[1] = static_cast<char>(bits >> 8);
+}
+
+std::int16_t GetInt16(const char* at) {
+  const auto bits = static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
+                                               static_cast<unsigned char>(at[1]) << 8);
+  return static_cast<std::int16_t>(bits >= 0x8000u ? static_cast<int>(bits) - 0x10000 : bits);
+}
+
+}  // namespace
+
+void Encode(const FileRecord& record, char* bytes) {
+  PutText(record.FileName, bytes + kFileNameOffset);
+  PutText(record.Size, bytes + kSizeOffset);
+  PutText(record.Date, bytes + kDateOffset);
+  PutText(record.DirFile, bytes + kDirFileOffset);
+  PutInt16(record.MsgStart, bytes + kMsgStartOffset);
+  PutInt16(record.MsgCount, bytes + kMsgCountOffset);
+}
+
+void Encode(const DescriptionRecord& record, char* bytes) { PutText(record.Text, bytes); }
+
+void Decode(const char* bytes, FileRecord* record) {
+  record->FileName = GetText<12>(bytes + kFileNameOffset);
+  record->Size = GetText<12>(bytes + kSizeOffset);
+  record->Date = GetText<12>(bytes + kDateOffset);
+  record->DirFile = GetText<128>(bytes + kDirFileOffset);
+  record->MsgStart = GetInt16(bytes + kMsgStartOffset);
+  record->MsgCount = GetInt16(bytes + kMsgCountOffset);
+}
+
+void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetText<50>(bytes); }
+
+bool IsMoved(const FileRecord& record) { return record.FileName == DELETED_MARK; }
+
+}  // namespace veldan

@@ -1,0 +1,80 @@
+// The record layouts of the database files, encoded field by field at fixed offsets. Texts take
+// a length byte plus their full capacity (bytes past the length are written as zero), integers
+// are 16-bit little-endian. A length byte above a field's capacity reads as the capacity.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "support/bounded_text.h"
+
+namespace veldan {
+
+// The FileName of a record whose entry has been moved; compared exactly.
+inline constexpr std::string_view DELETED_MARK = "*DEL*";
+
+inline constexpr const char* kDatabaseFileName = "veldan.dat";
+inline constexpr const char* kDescriptionFileName = "veldan.msg";
+inline constexpr const char* kPackFileName = "veldan.tmp";
+
+struct FileRecord {
+  BoundedText<12> FileName;
+  BoundedText<12> Size;      // the listed size, commas removed
+  BoundedText<12> Date;      // the build day, MM-DD-YY; never read back
+  BoundedText<128> DirFile;  // the DIR file that is to receive the entry
+  std::int16_t MsgStart = 0;  // first description line in veldan.msg
+  std::int16_t MsgCount = 1;  // number of description lines, at least 1
+};
+
+struct DescriptionRecord {
+  BoundedText<50> Text;
+};
+
+// FileRecord: 172 bytes.
+//   0  13  FileName   length byte + 12
+//  13  13  Size       length byte + 12
+//  26  13  Date       length byte + 12
+//  39 129  DirFile    length byte + 128
+// 168   2  MsgStart   int16 little-endian
+// 170   2  MsgCount   int16 little-endian
+inline constexpr std::size_t kFileNameOffset = 0;
+inline constexpr std::size_t kSizeOffset = 13;
+inline constexpr std::size_t kDateOffset = 26;
+inline constexpr std::size_t kDirFileOffset = 39;
+inline constexpr std::size_t kMsgStartOffset = 168;
+inline constexpr std::size_t kMsgCountOffset = 170;
+inline constexpr std::size_t kFileRecordSize = 172;
+
+// DescriptionRecord: 51 bytes.
+//   0  51  Text       length byte + 50
+inline constexpr std::size_t kDescriptionRecordSize = 51;
+
+static_assert(kMsgCountOffset + 2 == kFileRecordSize, "FileRecord is 172 bytes");
+static_assert(1 + BoundedText<50>::kCapacity == kDescriptionRecordSize,
+              "DescriptionRecord is 51 bytes");
+
+using FileRecordBytes = std::array<char, kFileRecordSize>;
+using DescriptionRecordBytes = std::array<char, kDescriptionRecordSize>;
+
+void Encode(const FileRecord& record, char* bytes);
+void Encode(const DescriptionRecord& record, char* bytes);
+void Decode(const char* bytes, FileRecord* record);
+void Decode(const char* bytes, DescriptionRecord* record);
+
+// The record's entry has been moved.
+bool IsMoved(const FileRecord& record);
+
+template <typename Record>
+struct RecordSize;
+template <>
+struct RecordSize<FileRecord> {
+  static constexpr std::size_t value = kFileRecordSize;
+};
+template <>
+struct RecordSize<DescriptionRecord> {
+  static constexpr std::size_t value = kDescriptionRecordSize;
+};
+
+}  // namespace veldan

@@ -1,0 +1,21 @@
+// The configuration file named by option N: MAXIMUMFILESPERDAY, MINIMUMFILESPERDAY, UPLOAD and
+// RANDOM lines, keys in any letter case; every other line is ignored.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/run_settings.h"
+
+namespace veldan {
+
+// Reads ConfigName and fills MaxPerDay, MinPerDay and UploadText, echoing the limits on the
+// console. A file that cannot be opened or read is the I/O failure stop (2 when missing).
+void ReadConfiguration(RunContext& run);
+
+// A number value: leading spaces, an optional sign, then decimal digits or "$" and hex
+// digits. Junk, an empty value or a value beyond 32 bits gives 0; the result is the low 16
+// bits, read as signed.
+std::int16_t ParseNumber(std::string_view text);
+
+}  // namespace veldan

@@ -1,0 +1,207 @@
+// The program driver.
+#include "driver/program.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "database/build.h"
+#include "database/move_run.h"
+#include "database/selection.h"
+#include "driver/configuration.h"
+#include "driver/run_settings.h"
+#include "support/activity_log.h"
+#include "support/disk_file.h"
+#include "support/error_reporter.h"
+#include "support/file_probe.h"
+#include "support/io_failure.h"
+#include "support/text_helpers.h"
+
+namespace veldan {
+namespace {
+
+constexpr std::string_view kVersion = "v1.0";
+constexpr std::string_view kStartMessage = "VELDAN v1.0 - Release # 95RO201524 - initalized.";
+// Code page 437's vertical bar (179), as the terminal shows it.
+constexpr std::string_view kBar = "\xE2\x94\x82";
+
+enum class OptionResult { kGoOn, kHelp, kVersion };
+
+using OptionHandler = OptionResult (*)(const Line& word, RunSettings& settings, Console& console);
+
+struct Option {
+  char letter;
+  OptionHandler handler;
+};
+
+// For C and N the third character (normally "=") is skipped whatever it is.
+constexpr int kValueStart = 4;
+
+constexpr Option kOptions[] = {
+    {'?', [](const Line&, RunSettings&, Console&) { return OptionResult::kHelp; }},
+    {'H', [](const Line&, RunSettings&, Console&) { return OptionResult::kHelp; }},
+    {'C',
+     [](const Line& word, RunSettings& settings, Console&) {
+       settings.CdromConfigName = word.CopyFrom(kValueStart);
+       return OptionResult::kGoOn;
+     }},
+    {'D',
+     [](const Line&, RunSettings& settings, Console&) {
+       settings.RecreateDirs = true;
+       return OptionResult::kGoOn;
+     }},
+    {'I',
+     [](const Line&, RunSettings& settings, Console&) {
+       settings.InitMode = true;
+       return OptionResult::kGoOn;
+     }},
+    {'L',
+     [](const Line&, RunSettings& settings, Console& console) {
+       settings.LogEnabled = false;
+       console.WriteLine("-log file will not be written");
+       return OptionResult::kGoOn;
+     }},
+    {'N',
+     [](const Line& word, RunSettings& settings, Console&) {
+       settings.ConfigName = word.CopyFrom(kValueStart);
+       return OptionResult::kGoOn;
+     }},
+    {'V', [](const Line&, RunSettings&, Console&) { return OptionResult::kVersion; }},
+};
+
+void PaintBanner(Console& console) {
+  console.WriteLine();
+  console.WriteLine();
+  console.SetBackground(kBlue);
+  const std::pair<int, std::string> pieces[] = {
+      {kWhite, " VELDAN " + std::string(kVersion) + " "},
+      {kBlack, std::string(kBar)},
+      {kLightGreen, " CDROM DISK FILE TOSSER UTILITY "},
+      {kBlack, std::string(kBar)},
+      {kYellow, " FOR PCBOARD 15.2 SOFTWARE "},
+  };
+  for (const auto& [colour, text] : pieces) {
+    console.SetForeground(colour);
+    console.Write(text);
+  }
+  console.SetBackground(kBlack);
+  console.WriteLine();
+  console.WriteLine();
+  console.SetForeground(kWhite);
+  console.WriteLine("Feeds the files of a CD-ROM into the board's file areas, a few each day.");
+  console.WriteLine("Run it once with /I to build its database, then once a day to move files.");
+  console.WriteLine("For the list of options, run it with /H.");
+  console.SetForeground(kLightGrey);
+  console.WriteLine();
+}
+
+void EchoArguments(Console& console, const std::vector<std::string>& args) {
+  console.WriteLine("-init paramcount... " + std::to_string(args.size()) + " parameters.");
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    console.WriteLine("-paramstr[" + std::to_string(i + 1) + "]=" + args[i]);
+  }
+}
+
+// Acts on every option word, first to last; stops at a help or version request.
+OptionResult InterpretArguments(const std::vector<std::string>& args, RunSettings& settings,
+                                Console& console) {
+  for (const std::string& arg : args) {
+    Line word(arg);
+    NormalizeLine(word);
+    if (word.size() < 2 || (word.at(1) != '/' && word.at(1) != '-')) continue;
+    for (const Option& option : kOptions) {
+      if (option.letter != word.at(2)) continue;
+      const OptionResult result = option.handler(word, settings, console);
+      if (result != OptionResult::kGoOn) return result;
+    }
+  }
+  return OptionResult::kGoOn;
+}
+
+// Steps 5 to 9 of a run, after the command line has been read.
+int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerator& generator) {
+  // Two copies at once would share veldan.tmp and the DIR files; the second one does nothing.
+  const std::optional<WorkDirectoryLock> lock = WorkDirectoryLock::Take(platform.fs);
+  if (!lock) {
+    platform.console.WriteLine("-another copy of VELDAN is running in this directory; nothing was done.");
+    return kLockViolation;
+  }
+  ActivityLog log(platform.fs, platform.clock, settings.LogEnabled);
+  RunContext run{platform, settings, log};
+  if (settings.LogEnabled && FileExists(platform.fs, kLogFileName)) log.WriteLogSeparator();
+  log.WriteLog(kStartMessage);
+
+  if (settings.ConfigName.empty()) {
+    ReportError(platform.console, log, kErrorNoConfiguration);
+    return 0;
+  }
+  ReadConfiguration(run);
+  if (!settings.InitMode) return MoveFiles(run, generator);
+  const int status = BuildDatabase(run);
+  if (status != 0) return status;
+  // Logged first, so that a run whose last log line fails never shows "-program completed.".
+  log.WriteLog("VELDAN completed");
+  platform.console.WriteLine("-program completed.");
+  return 0;
+}
+
+}  // namespace
+
+void ShowHelp(Console& console) {
+  console.WriteLine();
+  console.SetForeground(kWhite);
+  console.WriteLine("-help");
+  console.SetForeground(kLightGrey);
+  console.WriteLine();
+  static constexpr std::string_view kLines[] = {
+      "usage: veldan.exe [options including filename]",
+      "",
+      "  /n = config file     (ie. VELDAN /N=VELDAN.INI)",
+      "  /c = cdrom config file     (ie. VELDAN /C=VELDAN.DAT)",
+      "  /i = initalize veldan database   ** ONLY TO START NEW **",
+      "  /l = do not write log file",
+      "  /d = delete and re-create dir files upon initialization",
+      "  /h = help (this help screen)",
+      "",
+      "To obtain the latest copy of VELDAN:",
+      "",
+      "  ask the operator of the board where you found this copy,",
+      "  or see the README.md file that came with it.",
+  };
+  for (const std::string_view line : kLines) console.WriteLine(line);
+}
+
+void ShowVersion(Console& console) {
+  console.WriteLine();
+  console.SetForeground(kWhite);
+  console.WriteLine("-version");
+  console.SetForeground(kLightGrey);
+  console.WriteLine("VELDAN " + std::string(kVersion) + " - Release # 95RO201524");
+}
+
+int RunProgram(Platform& platform, const std::vector<std::string>& args) {
+  Console& console = platform.console;
+  try {
+    // 1. The seed comes first, so that it differs from run to run.
+    SelectionGenerator generator = SelectionGenerator::FromTime(platform.clock.Time());
+    RunSettings settings;
+    // 2 to 4. Banner, echo, options.
+    PaintBanner(console);
+    EchoArguments(console, args);
+    switch (InterpretArguments(args, settings, console)) {
+      case OptionResult::kHelp: ShowHelp(console); return 0;
+      case OptionResult::kVersion: ShowVersion(console); return 0;
+      case OptionResult::kGoOn: break;
+    }
+    return RunWithSettings(platform, settings, generator);
+  } catch (const IoFailure& failure) {
+    console.WriteFinalLine(failure.RuntimeErrorLine());
+    console.WriteDiagnostic(failure.Diagnostic());
+    return failure.code;
+  } catch (const UserBreak&) {
+    console.WriteFinalLine("^C");
+    return 255;
+  }
+}
+
+}  // namespace veldan

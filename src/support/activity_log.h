@@ -1,0 +1,36 @@
+// The activity log "veldan.log": one timestamped line per event, appended and synced before
+// WriteLog returns. Existing lines are never removed: the header is written only when the
+// file does not exist, and a log that exists but cannot be opened stops the run.
+#pragma once
+
+#include <string_view>
+
+#include "support/clock.h"
+#include "support/file_system.h"
+
+namespace veldan {
+
+inline constexpr const char* kLogFileName = "veldan.log";
+
+class ActivityLog {
+ public:
+  ActivityLog(FileSystem& fs, Clock& clock, bool enabled)
+      : fs_(fs), clock_(clock), enabled_(enabled) {}
+
+  // Appends "MM-DD-YY @ HH:MM:SS  message", the message cut to its first 80 characters.
+  // Does nothing when logging is off. A failing file operation is the I/O failure stop.
+  void WriteLog(std::string_view message);
+  // Appends a line of 78 asterisks, with no timestamp.
+  void WriteLogSeparator();
+
+  bool enabled() const { return enabled_; }
+
+ private:
+  void Append(std::string_view line);
+
+  FileSystem& fs_;
+  Clock& clock_;
+  bool enabled_;
+};
+
+}  // namespace veldan

@@ -1,0 +1,34 @@
+// Console output with the user-break check in one place.
+#include "support/console.h"
+
+#include <string>
+
+namespace veldan {
+
+void Console::Write(std::string_view text) {
+  if (BreakPending()) throw UserBreak{};
+  Put(text, foreground_, background_);
+  if (!text.empty()) line_open_ = text.back() != '\n';
+}
+
+void Console::WriteLine(std::string_view text) {
+  if (BreakPending()) throw UserBreak{};
+  Put(text, foreground_, background_);
+  Put("\n", foreground_, background_);
+  line_open_ = false;
+}
+
+void Console::WriteFinalLine(std::string_view text) {
+  if (line_open_) Put("\n", foreground_, background_);
+  Put(text, foreground_, background_);
+  Put("\n", foreground_, background_);
+  line_open_ = false;
+}
+
+void Console::WriteDiagnostic(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  PutError(line);
+}
+
+}  // namespace veldan

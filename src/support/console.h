@@ -1,0 +1,53 @@
+// The console: line-oriented output in the current foreground and background colour, plus the
+// user break. A break requested with Ctrl-C ends the run at the next console output.
+#pragma once
+
+#include <string_view>
+
+namespace veldan {
+
+// Colours of the standard 16-colour text palette.
+enum Colour : int {
+  kBlack = 0,
+  kBlue = 1,
+  kLightGrey = 7,
+  kLightGreen = 10,
+  kYellow = 14,
+  kWhite = 15,
+};
+
+// Thrown by console output once a user break is pending; RunProgram turns it into status 255.
+struct UserBreak {};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Text without a line end, in the current colours. Throws UserBreak when a break is pending.
+  void Write(std::string_view text);
+  // Text followed by a line end. Throws UserBreak when a break is pending.
+  void WriteLine(std::string_view text = {});
+  void SetForeground(int colour) { foreground_ = colour; }
+  void SetBackground(int colour) { background_ = colour; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+
+  // The last words of a run ("Runtime error ...", "^C"): standard output, never interrupted,
+  // on a line of their own even when the run stopped in the middle of a line.
+  void WriteFinalLine(std::string_view text);
+  // One plain diagnostic line on standard error.
+  void WriteDiagnostic(std::string_view text);
+
+ protected:
+  // `text` in the given colours; a line end is passed as "\n".
+  virtual void Put(std::string_view text, int foreground, int background) = 0;
+  virtual void PutError(std::string_view text) = 0;
+  virtual bool BreakPending() = 0;
+
+ private:
+  int foreground_ = kLightGrey;
+  int background_ = kBlack;
+  bool line_open_ = false;  // the last output did not end its line
+};
+
+}  // namespace veldan

@@ -1,0 +1,85 @@
+// The checked file layer: every operation the program makes on a file goes through here, and
+// any failure becomes the I/O failure stop (an IoFailure throw naming the file, its role and
+// the operation). Nothing is buffered here; callers write whole blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/file_system.h"
+#include "support/io_failure.h"
+
+namespace veldan {
+
+class DiskFile {
+ public:
+  // Opens `name` in `mode`; throws IoFailure when the file system refuses.
+  DiskFile(FileSystem& fs, std::string name, FileRole role, OpenMode mode);
+  // Like the constructor, but a refusal answers nothing instead of stopping the run: for the
+  // opens whose failure the program reports itself.
+  static std::optional<DiskFile> OpenIfPossible(FileSystem& fs, std::string name, FileRole role,
+                                                OpenMode mode);
+  // Standard input, for the text files whose name is empty.
+  static DiskFile StandardInput(FileSystem& fs, FileRole role);
+
+  DiskFile(DiskFile&& other) noexcept;
+  DiskFile& operator=(DiskFile&&) = delete;
+  DiskFile(const DiskFile&) = delete;
+  DiskFile& operator=(const DiskFile&) = delete;
+  // Releases a file still open without a word; nothing is flushed.
+  ~DiskFile();
+
+  // Up to `size` bytes at `offset`; fewer only at the end of the file.
+  std::size_t ReadAt(std::uint64_t offset, char* buffer, std::size_t size);
+  // Exactly `size` bytes at `offset`; a file that ends before is a read error (100).
+  void ReadExactly(std::uint64_t offset, char* buffer, std::size_t size);
+  void WriteAt(std::uint64_t offset, std::string_view data);
+  std::uint64_t Size();
+  void Truncate(std::uint64_t size);
+  void Sync();
+  void CopyPermissionsFrom(const std::string& model);
+  // Closes the file; a failure the system reports only now is a stop too.
+  void Close();
+
+  const std::string& name() const { return name_; }
+  FileRole role() const { return role_; }
+
+ private:
+  DiskFile(FileSystem& fs, std::string name, FileRole role);
+  [[noreturn]] void Fail(int code, Operation operation) const;
+
+  FileSystem* fs_;
+  std::string name_;
+  FileRole role_;
+  FileHandle handle_ = -1;
+  bool open_ = false;
+};
+
+// The run's exclusive lock on the current directory, released when it goes out of scope.
+class WorkDirectoryLock {
+ public:
+  // Takes the lock; nothing when another process holds it. Any other refusal is the I/O
+  // failure stop.
+  static std::optional<WorkDirectoryLock> Take(FileSystem& fs);
+  WorkDirectoryLock(WorkDirectoryLock&& other) noexcept;
+  WorkDirectoryLock& operator=(WorkDirectoryLock&&) = delete;
+  ~WorkDirectoryLock();
+
+ private:
+  WorkDirectoryLock(FileSystem& fs, FileHandle handle) : fs_(&fs), handle_(handle) {}
+  FileSystem* fs_;
+  FileHandle handle_;
+  bool held_ = true;
+};
+
+// Removes the closed file `name`.
+void DeleteFile(FileSystem& fs, const std::string& name, FileRole role);
+// Puts the closed file `from` in place of `to` in one step.
+void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role);
+// Makes the entries of the directory holding `name` durable.
+void SyncDirectoryOf(FileSystem& fs, const std::string& name, FileRole role);
+
+}  // namespace veldan

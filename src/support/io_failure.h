@@ -1,0 +1,60 @@
+// The I/O failure stop: a failing file operation ends the run at once, from any depth. It is
+// thrown by the checked file layer only and caught once, in RunProgram, which prints
+// "Runtime error CCC at SSSS:OOOO." and ends the run with the failure code as exit status.
+// SSSS names the file (its role in the run) and OOOO the operation, so a location reads the
+// same in every build.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace veldan {
+
+enum class FileRole : std::uint16_t {
+  kLog = 1,
+  kConfiguration = 2,
+  kCdromConfiguration = 3,
+  kListing = 4,
+  kDirFile = 5,
+  kDatabase = 6,       // veldan.dat
+  kDescriptions = 7,   // veldan.msg
+  kPackFile = 8,       // veldan.tmp
+  kWorkDirectory = 9,  // the current directory, for the run lock
+};
+
+enum class Operation : std::uint16_t {
+  kOpenRead = 1,
+  kCreate = 2,
+  kOpenAppend = 3,
+  kOpenUpdate = 4,
+  kRead = 5,
+  kWrite = 6,
+  kSize = 7,
+  kTruncate = 8,
+  kSync = 9,
+  kClose = 10,
+  kDelete = 11,
+  kRename = 12,
+  kSyncDirectory = 13,
+  kPermissions = 14,
+  kLock = 15,
+};
+
+struct IoFailure {
+  int code;
+  FileRole role;
+  Operation operation;
+  std::string file;
+
+  // "SSSS:OOOO" in upper-case hexadecimal.
+  std::string Location() const;
+  // "Runtime error 002 at 0002:0001."
+  std::string RuntimeErrorLine() const;
+  // "veldan: cannot open VELDAN.CFG for reading: file not found"
+  std::string Diagnostic() const;
+};
+
+[[noreturn]] void ThrowIoFailure(int code, FileRole role, Operation operation,
+                                 const std::string& file);
+
+}  // namespace veldan

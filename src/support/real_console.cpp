@@ -1,0 +1,65 @@
+// The terminal.
+#include "support/real_console.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+namespace veldan {
+namespace {
+
+volatile sig_atomic_t break_requested = 0;
+
+void OnInterrupt(int) {
+  if (break_requested) {
+    // The second Ctrl-C: the run is waiting somewhere that writes nothing (standard input).
+    static const char kBreak[] = "^C\n";
+    (void)!write(STDOUT_FILENO, kBreak, sizeof kBreak - 1);
+    _exit(255);
+  }
+  break_requested = 1;
+}
+
+// Palette number to ANSI colour number: the palette orders blue before red.
+int AnsiColour(int colour) {
+  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return kAnsi[colour & 7];
+}
+
+}  // namespace
+
+RealConsole::RealConsole() : colour_(isatty(STDOUT_FILENO) == 1) {
+  struct sigaction action{};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void RealConsole::Put(std::string_view text, int foreground, int background) {
+  if (colour_ && (foreground != shown_foreground_ || background != shown_background_)) {
+    const int fg = (foreground >= 8 ? 90 : 30) + AnsiColour(foreground);
+    const int bg = (background >= 8 ? 100 : 40) + AnsiColour(background);
+    std::printf("\x1b[%d;%dm", fg, bg);
+    shown_foreground_ = foreground;
+    shown_background_ = background;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void RealConsole::PutError(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool RealConsole::BreakPending() { return break_requested != 0; }
+
+void RealConsole::RestoreColours() {
+  if (colour_ && shown_foreground_ >= 0) std::fputs("\x1b[0m", stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace veldan

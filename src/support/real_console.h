@@ -1,0 +1,26 @@
+// The terminal: colours as ANSI sequences when standard output is a terminal, plain text when
+// it is redirected. Ctrl-C (SIGINT) requests a user break; a second Ctrl-C ends at once.
+#pragma once
+
+#include "support/console.h"
+
+namespace veldan {
+
+class RealConsole : public Console {
+ public:
+  RealConsole();
+  // Puts the terminal's own colours back after a run that changed them.
+  void RestoreColours();
+
+ protected:
+  void Put(std::string_view text, int foreground, int background) override;
+  void PutError(std::string_view text) override;
+  bool BreakPending() override;
+
+ private:
+  bool colour_;
+  int shown_foreground_ = -1;
+  int shown_background_ = -1;
+};
+
+}  // namespace veldan

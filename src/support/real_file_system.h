@@ -1,0 +1,36 @@
+// The file system of the machine (POSIX). Names may use "\" as well as "/" between
+// directories; each part of a name is matched exactly first, otherwise without regard to the
+// case of ASCII letters, and a last part that does not exist is created as written. Names are
+// never shortened.
+#pragma once
+
+#include <string>
+
+#include "support/file_system.h"
+
+namespace veldan {
+
+class RealFileSystem : public FileSystem {
+ public:
+  int Open(const std::string& name, OpenMode mode, FileHandle* handle) override;
+  int OpenStandardInput(FileHandle* handle) override;
+  int Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+           std::size_t* got) override;
+  int Write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size) override;
+  int Size(FileHandle handle, std::uint64_t* size) override;
+  int Truncate(FileHandle handle, std::uint64_t size) override;
+  int Sync(FileHandle handle) override;
+  int Close(FileHandle handle) override;
+  int Remove(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& name) override;
+  int CopyPermissions(const std::string& model, FileHandle handle) override;
+  EntryKind Probe(const std::string& name) override;
+  int LockWorkDirectory(FileHandle* handle) override;
+  void Unlock(FileHandle handle) override;
+};
+
+// The path a name stands for on this machine (see above); exposed for tests.
+std::string ResolveName(const std::string& name);
+
+}  // namespace veldan

@@ -1,0 +1,109 @@
+// DOS text files.
+#include "support/text_file.h"
+
+#include <algorithm>
+#include <array>
+
+namespace veldan {
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
+constexpr std::uint64_t kCtrlZWindow = 128;
+
+// Cuts the file at the first Ctrl-Z among its last 128 bytes; answers the new size.
+std::uint64_t CutAtCtrlZ(DiskFile& file, std::uint64_t size) {
+  const std::uint64_t start = size - std::min(size, kCtrlZWindow);
+  std::string tail(static_cast<std::size_t>(size - start), '\0');
+  file.ReadExactly(start, tail.data(), tail.size());
+  const std::size_t at = tail.find(kCtrlZ);
+  if (at == std::string::npos) return size;
+  file.Truncate(start + at);
+  return start + at;
+}
+
+// The bytes that finish a last line left without its line end.
+std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
+  if (size == 0) return {};
+  char last = 0;
+  file.ReadExactly(size - 1, &last, 1);
+  if (last == '\n') return {};
+  return last == '\r' ? std::string_view("\n") : kLineEnd;
+}
+
+}  // namespace
+
+DiskFile TextReader::OpenFile(FileSystem& fs, const std::string& name, FileRole role) {
+  if (name.empty()) return DiskFile::StandardInput(fs, role);
+  return DiskFile(fs, name, role, OpenMode::kRead);
+}
+
+TextReader::TextReader(FileSystem& fs, const std::string& name, FileRole role)
+    : file_(OpenFile(fs, name, role)) {}
+
+int TextReader::Peek() {
+  if (pos_ == buffer_.size()) {
+    if (physical_end_) return -1;
+    buffer_.resize(kChunk);
+    const std::size_t got = file_.ReadAt(offset_, buffer_.data(), buffer_.size());
+    buffer_.resize(got);
+    offset_ += got;
+    pos_ = 0;
+    if (got == 0) {
+      physical_end_ = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(buffer_[pos_]);
+}
+
+bool TextReader::ReadLine(Line& line) {
+  int c = Peek();
+  if (c < 0 || c == kCtrlZ) return false;
+  std::array<char, Line::kCapacity> text{};
+  std::size_t length = 0;
+  while (c >= 0 && c != kCtrlZ && c != '\r' && c != '\n') {
+    // The rest of the line in the buffer: up to a line end, a Ctrl-Z or the end of the buffer.
+    const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(pos_);
+    const auto stop = std::find_if(begin, buffer_.end(),
+                                   [](char b) { return b == '\r' || b == '\n' || b == kCtrlZ; });
+    const auto found = static_cast<std::size_t>(stop - begin);
+    const std::size_t kept = std::min(found, text.size() - length);
+    std::copy_n(begin, kept, text.begin() + static_cast<std::ptrdiff_t>(length));
+    length += kept;
+    pos_ += found;
+    c = Peek();
+  }
+  if (c == '\r') {
+    ++pos_;
+    if (Peek() == '\n') ++pos_;
+  } else if (c == '\n') {
+    ++pos_;
+  }
+  line = Line(std::string_view(text.data(), length));
+  return true;
+}
+
+bool AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
+                std::string_view header) {
+  const bool existed = fs.Probe(name) != EntryKind::kNone;
+  DiskFile file(fs, name, role, OpenMode::kOpenOrCreate);
+  std::uint64_t size = file.Size();
+  std::string block;
+  if (existed) {
+    size = CutAtCtrlZ(file, size);
+    block = MissingLineEnd(file, size);
+  } else {
+    block = header;
+  }
+  block += text;
+  file.WriteAt(size, block);
+  file.Sync();
+  file.Close();
+  // Also for a file that exists: an earlier run may have created it and stopped before its
+  // directory was synced, and a power cut would then take the file with everything in it.
+  SyncDirectoryOf(fs, name, role);
+  return !existed;
+}
+
+}  // namespace veldan

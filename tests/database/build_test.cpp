@@ -1,0 +1,788 @@
+// Tests of the database build run through the whole program over in-memory fakes: the column-26
+// rule on listing lines, the records and description lines it stores, the FILE= lines, option D,
+// the refusals and stops, and the 16-bit limits of the record files.
+#include "database/build.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/records.h"
+#include "driver/program.h"
+#include "fakes/captured_console.h"
+#include "fakes/faulty_file_system.h"
+#include "fakes/frozen_clock.h"
+#include "fakes/memory_file_system.h"
+
+namespace veldan {
+namespace {
+
+// The frozen clock's day as DateStr; listing lines carry other dates on purpose.
+constexpr CalendarDate kBuildDate{1995, 6, 17};
+constexpr const char* kBuildDay = "06-17-95";
+constexpr const char* kListingDay = "01-15-95";
+
+// The most records and description lines that 16-bit indices can reach.
+constexpr int kMaxLines = 32768;
+
+const std::vector<std::string> kBuildArgs = {"/I", "/N=V.CFG", "/C=CD.CFG"};
+
+std::string PadRight(std::string_view text, std::size_t width) {
+  std::string padded(text);
+  if (padded.size() < width) {
+    padded.append(width - padded.size(), ' ');
+  }
+  return padded;
+}
+
+std::string PadLeft(std::string_view text, std::size_t width) {
+  std::string padded = text.size() < width ? std::string(width - text.size(), ' ') : "";
+  return padded.append(text);
+}
+
+// A listing line in DIR layout: the name in columns 1 to 13, the size right-aligned in 14 to
+// 21, the date in 24 to 31 and the description from column 34.
+std::string EntryLine(std::string_view name, std::string_view size, std::string_view description,
+                      std::string_view date = kListingDay) {
+  return PadRight(name, 13) + PadLeft(size, 8) + "  " + std::string(date) + "  " +
+         std::string(description);
+}
+
+// A continuation line whose text starts in column 32.
+std::string Continuation(std::string_view text) { return std::string(31, ' ') + std::string(text); }
+
+// A DOS text file of `lines`, each ended by CR LF.
+std::string Dos(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+// The whole records of veldan.dat.
+std::vector<FileRecord> RecordsIn(const MemoryFileSystem& memory) {
+  const std::string bytes = memory.File(kDatabaseFileName);
+  std::vector<FileRecord> records(bytes.size() / kFileRecordSize);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    Decode(bytes.data() + i * kFileRecordSize, &records[i]);
+  }
+  return records;
+}
+
+// The texts of the whole records of veldan.msg.
+std::vector<std::string> DescriptionsIn(const MemoryFileSystem& memory) {
+  const std::string bytes = memory.File(kDescriptionFileName);
+  std::vector<std::string> texts;
+  for (std::size_t at = 0; at + kDescriptionRecordSize <= bytes.size();
+       at += kDescriptionRecordSize) {
+    DescriptionRecord record;
+    Decode(bytes.data() + at, &record);
+    texts.push_back(record.Text.str());
+  }
+  return texts;
+}
+
+// "name | size | date | dir file | MsgStart | MsgCount", for readable comparisons.
+std::string Summary(const FileRecord& record) {
+  return record.FileName.str() + " | " + record.Size.str() + " | " + record.Date.str() + " | " +
+         record.DirFile.str() + " | " + std::to_string(record.MsgStart) + " | " +
+         std::to_string(record.MsgCount);
+}
+
+// The Summary of a record stamped with the build day.
+std::string Built(std::string_view name, std::string_view size, std::string_view dir_file,
+                  int msg_start, int msg_count) {
+  return std::string(name) + " | " + std::string(size) + " | " + kBuildDay + " | " +
+         std::string(dir_file) + " | " + std::to_string(msg_start) + " | " +
+         std::to_string(msg_count);
+}
+
+std::vector<std::string> Summaries(const std::vector<FileRecord>& records) {
+  std::vector<std::string> summaries;
+  summaries.reserve(records.size());
+  for (const FileRecord& record : records) {
+    summaries.push_back(Summary(record));
+  }
+  return summaries;
+}
+
+// The description lines `record` points to; empty when it points outside the store.
+std::vector<std::string> LinesOf(const FileRecord& record, const std::vector<std::string>& store) {
+  const std::ptrdiff_t first = record.MsgStart;
+  const std::ptrdiff_t end = first + record.MsgCount;
+  if (first < 0 || record.MsgCount < 1 || end > static_cast<std::ptrdiff_t>(store.size())) {
+    return {};
+  }
+  return {store.begin() + first, store.begin() + end};
+}
+
+// Every record names at least one description line, all of them inside the store.
+void ExpectRecordsInsideStore(const std::vector<FileRecord>& records, std::size_t store_size) {
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const int first = records[i].MsgStart;
+    const int count = records[i].MsgCount;
+    ASSERT_TRUE(first >= 0 && count >= 1 && first + count <= static_cast<int>(store_size))
+        << "record " << i << " points to lines " << first << " + " << count << " of " << store_size;
+  }
+}
+
+bool Contains(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+
+bool EndsWith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// One set of fakes behind a Platform, with an empty configuration file V.CFG.
+struct Fakes {
+  Fakes() {
+    clock.Set({9, 5, 7, 0}, kBuildDate);
+    memory.SetFile("V.CFG", "");
+  }
+
+  MemoryFileSystem memory;
+  FaultyFileSystem fs{memory};
+  FrozenClock clock;
+  CapturedConsole console;
+  Platform platform{fs, clock, console};
+};
+
+// The number of the `nth` call `operation` on `name` in the trace of `fs`, or 0.
+int CallNumber(const FaultyFileSystem& fs, const std::string& operation, const std::string& name,
+               int nth) {
+  for (int i = 0; i < fs.calls(); ++i) {
+    const FaultyFileSystem::Call& call = fs.trace()[static_cast<std::size_t>(i)];
+    if (call.operation == operation && call.name == name && --nth == 0) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+class BuildTest : public ::testing::Test {
+ protected:
+  void SetCdrom(const std::vector<std::string>& lines) { memory_.SetFile("CD.CFG", Dos(lines)); }
+  void SetListing(const std::string& name, const std::vector<std::string>& lines) {
+    memory_.SetFile(name, Dos(lines));
+  }
+
+  // Runs the program in initialisation mode with /C=CD.CFG and `more` options.
+  int Build(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = kBuildArgs;
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProgram(platform_, args);
+  }
+
+  std::vector<FileRecord> Records() const { return RecordsIn(memory_); }
+  std::vector<std::string> Descriptions() const { return DescriptionsIn(memory_); }
+  std::string Log() const { return memory_.File("veldan.log"); }
+
+  // The console lines from "-initalize database" to the end.
+  std::vector<std::string> BuildLines() const {
+    const std::vector<std::string> lines = console_.Lines();
+    return {std::find(lines.begin(), lines.end(), "-initalize database"), lines.end()};
+  }
+
+  bool Shows(std::string_view part) const {
+    for (const std::string& line : console_.Lines()) {
+      if (Contains(line, part)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The opens and creates of the trace, as "operation name".
+  std::vector<std::string> Opens() const {
+    std::vector<std::string> opens;
+    for (const FaultyFileSystem::Call& call : fs_.trace()) {
+      if (call.operation.rfind("open", 0) == 0 || call.operation.rfind("create", 0) == 0) {
+        opens.push_back(call.operation + " " + call.name);
+      }
+    }
+    return opens;
+  }
+
+  Fakes fakes_;
+  MemoryFileSystem& memory_ = fakes_.memory;
+  FaultyFileSystem& fs_ = fakes_.fs;
+  CapturedConsole& console_ = fakes_.console;
+  Platform& platform_ = fakes_.platform;
+};
+
+// --- Listing lines -------------------------------------------------------------------------
+
+TEST_F(BuildTest, EntryLineGivesNameSizeDescriptionAndTheBuildDay) {
+  SetCdrom({"FILE=A.LST,DIR1"});
+  SetListing("A.LST", {EntryLine("FOO.ZIP", "123,456", "Great game")});
+
+  ASSERT_EQ(Build(), 0);
+
+  EXPECT_EQ(Summaries(Records()),
+            std::vector<std::string>{Built("FOO.ZIP", "123456", "DIR1", 0, 1)});
+  EXPECT_EQ(Descriptions(), std::vector<std::string>{"Great game"});
+}
+
+TEST_F(BuildTest, EntryFieldsAreCutFromTheirColumnsAndTrimmed) {
+  struct Case {
+    const char* name;
+    std::string line;
+    const char* file_name;
+    const char* size;
+    const char* description;
+  };
+  const std::string fifty_six(56, 'd');
+  const Case cases[] = {
+      {"thirteen-character name keeps its first twelve",
+       EntryLine("LONGNAME1.ZIP", "55475", "Long name"), "LONGNAME1.ZI", "55475", "Long name"},
+      {"every comma of the size goes", EntryLine("A.ZIP", "1,2,3,4", "Commas"), "A.ZIP", "1234",
+       "Commas"},
+      {"spaces around name and description go", EntryLine("  B.ZIP", "7", "Spaced out    "),
+       "B.ZIP", "7", "Spaced out"},
+      {"description from column 32 with no gap",
+       EntryLine("C.ZIP", "8", "").substr(0, 31) + "Tight", "C.ZIP", "8", "Tight"},
+      {"entry line that ends with its date", EntryLine("D.ZIP", "9", "").substr(0, 31), "D.ZIP",
+       "9", ""},
+      {"description cut to 50 characters", EntryLine("E.ZIP", "10", fifty_six), "E.ZIP", "10",
+       "dddddddddddddddddddddddddddddddddddddddddddddddddd"},
+  };
+  SetCdrom({"FILE=A.LST,DIR1"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetListing("A.LST", {c.line});
+
+    ASSERT_EQ(Build(), 0);
+
+    const std::vector<FileRecord> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].FileName.str(), c.file_name);
+    EXPECT_EQ(records[0].Size.str(), c.size);
+    EXPECT_EQ(records[0].Date.str(), kBuildDay);
+    EXPECT_EQ(LinesOf(records[0], Descriptions()), std::vector<std::string>{c.description});
+  }
+}
+
+TEST_F(BuildTest, ColumnTwentySixAloneDecidesTheLineKind) {
+  struct Case {
+    const char* name;
+    std::string line;
+    bool entry;
+  };
+  const std::string listed = EntryLine("FOO.ZIP", "123", "Text");
+  const Case cases[] = {
+      {"heading of hyphens reaching column 26", std::string(26, '-'), true},
+      {"heading of hyphens ending at column 25", std::string(25, '-'), false},
+      {"lone hyphen in column 26", std::string(25, ' ') + "-", true},
+      {"entry one column to the right", " " + listed, false},
+      {"entry one column to the left", listed.substr(1), false},
+      {"date written with slashes", EntryLine("FOO.ZIP", "123", "Text", "01/15/95"), false},
+      {"empty line", "", false},
+  };
+  SetCdrom({"FILE=A.LST,DIR1"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetListing("A.LST", {c.line});
+
+    ASSERT_EQ(Build(), 0);
+
+    EXPECT_EQ(Records().size(), c.entry ? 1u : 0u);
+    EXPECT_EQ(Descriptions().size(), 1u);
+  }
+}
+
+TEST_F(BuildTest, HeadingOfHyphensBecomesARecordOfHyphens) {
+  SetCdrom({"FILE=A.LST,DIR1"});
+  SetListing("A.LST", {std::string(40, '-'), EntryLine("FOO.ZIP", "1", "Game")});
+
+  ASSERT_EQ(Build(), 0);
+
+  EXPECT_EQ(Summaries(Records()),
+            (std::vector<std::string>{Built("------------", "--------", "DIR1", 0, 1),
+                                      Built("FOO.ZIP", "1", "DIR1", 1, 1)}));
+  EXPECT_EQ(Descriptions(), (std::vector<std::string>{"---------", "Game"}));
+}
+
+TEST_F(BuildTest, ContinuationLinesJoinTheEntryAboveUntrimmed) {
+  SetCdrom({"FILE=A.LST,DIR1"});
+  SetListing("A.LST", {EntryLine("FOO.ZIP", "123,456", "Great game"),
+                       Continuation("| Second line  "), Continuation("|   indented"),
+                       Continuation("   no bar, indented"), EntryLine("BAR.ZIP", "99", "Other")});
+
+  ASSERT_EQ(Build(), 0);
+
+  const std::vector<FileRecord> records = Records();
+  const std::vector<std::string> store = Descriptions();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].MsgCount, 4);
+  EXPECT_EQ(LinesOf(records[0], store),
+            (std::vector<std::string>{"Great game", "| Second line  ", "|   indented",
+                                      "   no bar, indented"}));
+  EXPECT_EQ(LinesOf(records[1], store), std::vector<std::string>{"Other"});
+}
+
+TEST_F(BuildTest, EmptyAndShortLinesAreEmptyDescriptionLinesOfTheEntryAbove) {
+  SetCdrom({"FILE=A.LST,DIR1"});
+  SetListing("A.LST", {EntryLine("FOO.ZIP", "1", "Game"), "", "  short, before column 32",
+                       EntryLine("BAR.ZIP", "2", "Tool")});
+
+  ASSERT_EQ(Build(), 0);
+
+  const std::vector<FileRecord> records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(LinesOf(records[0], Descriptions()), (std::vector<std::string>{"Game", "", ""}));
+  EXPECT_EQ(LinesOf(records[1], Descriptions()), std::vector<std::string>{"Tool"});
+}
+
+TEST_F(BuildTest, ContinuationLineIsCutTo50Characters) {
+  const std::string long_text = "| " + std::string(60, 'x');
+  SetCdrom({"FILE=A.LST,DIR1"});
+  SetListing("A.LST", {EntryLine("FOO.ZIP", "1", "Game"), Continuation(long_text)});
+
+  ASSERT_EQ(Build(), 0);
+
+  EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Game", long_text.substr(0, 50)}));
+}
+
+TEST_F(BuildTest, LinesWithoutAnEntryAboveAddDescriptionLinesButNoRecords) {
+  SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,DIR2"});
+  SetListing("A.LST", {Continuation("| no entry above"), Continuation("| nor here")});
+  SetListing("B.LST", {Continuation("| orphan of B"), EntryLine("FOO.ZIP", "1", "Game")});
+
+  ASSERT_EQ(Build(), 0);
+
+  const std::vector<FileRecord> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].MsgStart, 3);
+  EXPECT_EQ(LinesOf(records[0], Descriptions()), std::vector<std::string>{"Game"});
+  EXPECT_EQ(Descriptions().size(), 4u);
+  EXPECT_TRUE(Shows("-total files inserted into database 1"));
+}
+
+// --- FILE= lines and the run around them -----------------------------------------------------
+
+TEST_F(BuildTest, ConsoleShowsEachStepAndTheTrueTotal) {
+  SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,DIR2"});
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One"), EntryLine("A2.ZIP", "2", "Two")});
+  SetListing("B.LST", {EntryLine("B1.ZIP", "3", "Three")});
+
+  ASSERT_EQ(Build(), 0);
+
+  EXPECT_EQ(BuildLines(), (std::vector<std::string>{
+                              "-initalize database",
+                              "-compiling directories:",
+                              "-reading contents of A.LST",
+                              "-reading contents of B.LST",
+                              "-total files inserted into database 3",
+                              "-program completed.",
+                          }));
+  EXPECT_EQ(Records().size(), 3u);
+  EXPECT_TRUE(EndsWith(Log(), "  VELDAN completed\r\n")) << Log();
+}
+
+TEST_F(BuildTest, EachListingsRecordsCarryItsOwnDirFileInListingOrder) {
+  SetCdrom({"; the CD-ROM of the month", "file=a.lst,dirs\\dir1", "LIST=C.LST,DIRS\\DIR3",
+            "  File=B.LST,dirs\\dir2,old  "});
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One"), Continuation("| more of one"),
+                       EntryLine("A2.ZIP", "2", "Two"), Continuation("| more of two")});
+  SetListing("B.LST", {EntryLine("B1.ZIP", "3", "Three")});
+  SetListing("C.LST", {EntryLine("C1.ZIP", "4", "Never read")});
+
+  ASSERT_EQ(Build(), 0);
+
+  EXPECT_EQ(Summaries(Records()), (std::vector<std::string>{
+                                      Built("A1.ZIP", "1", "DIRS\\DIR1", 0, 2),
+                                      Built("A2.ZIP", "2", "DIRS\\DIR1", 2, 2),
+                                      Built("B1.ZIP", "3", "DIRS\\DIR2,OLD", 4, 1),
+                                  }));
+  EXPECT_EQ(Descriptions(),
+            (std::vector<std::string>{"One", "| more of one", "Two", "| more of two", "Three"}));
+}
+
+TEST_F(BuildTest, FileLinesComeFromStandardInputWithoutOptionC) {
+  memory_.SetStandardInput(Dos({"file=a.lst,dir1", "FILE=B.LST,DIR2"}));
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
+  SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
+
+  ASSERT_EQ(RunProgram(platform_, {"/I", "/N=V.CFG"}), 0);
+
+  EXPECT_EQ(Summaries(Records()), (std::vector<std::string>{Built("A1.ZIP", "1", "DIR1", 0, 1),
+                                                            Built("B1.ZIP", "2", "DIR2", 1, 1)}));
+  EXPECT_TRUE(Shows("-total files inserted into database 2"));
+}
+
+TEST_F(BuildTest, EarlierDatabaseIsReplaced) {
+  memory_.SetFile(kDatabaseFileName, std::string(3 * kFileRecordSize, 'x'));
+  memory_.SetFile(kDescriptionFileName, std::string(5 * kDescriptionRecordSize, 'y'));
+  SetCdrom({"FILE=A.LST,DIR1"});
+  SetListing("A.LST", {EntryLine("FOO.ZIP", "1", "Game")});
+
+  ASSERT_EQ(Build(), 0);
+
+  EXPECT_EQ(Summaries(Records()), std::vector<std::string>{Built("FOO.ZIP", "1", "DIR1", 0, 1)});
+  EXPECT_EQ(Descriptions(), std::vector<std::string>{"Game"});
+}
+
+// --- Option D ------------------------------------------------------------------------------
+
+TEST_F(BuildTest, OptionDEmptiesEachDirFileBeforeItsListingIsRead) {
+  memory_.SetFile("DIRS/DIR1", Dos({"OLD1.ZIP entry"}));
+  memory_.SetFile("DIRS/DIR2", Dos({"OLD2.ZIP entry"}));
+  SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,DIRS\\DIR2"});
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
+  SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
+
+  ASSERT_EQ(Build({"/D"}), 0);
+
+  EXPECT_EQ(memory_.File("DIRS/DIR1"), "");
+  EXPECT_EQ(memory_.File("DIRS/DIR2"), "");
+  EXPECT_EQ(Records().size(), 2u);
+  std::vector<std::string> opens;
+  for (const std::string& open : Opens()) {
+    if (Contains(open, ".LST") || Contains(open, "DIRS")) {
+      opens.push_back(open);
+    }
+  }
+  EXPECT_EQ(opens, (std::vector<std::string>{"create DIRS\\DIR1", "open-read A.LST",
+                                             "create DIRS\\DIR2", "open-read B.LST"}));
+}
+
+TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
+  memory_.SetFile("DIRS/DIR1", Dos({"OLD1.ZIP entry"}));
+  SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,NOWHERE\\DIR2"});
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
+  SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
+
+  ASSERT_EQ(Build(), 0);
+
+  EXPECT_EQ(memory_.File("DIRS/DIR1"), Dos({"OLD1.ZIP entry"}));
+  EXPECT_EQ(Records().size(), 2u);
+}
+
+TEST_F(BuildTest, DirFileThatCannotBeEmptiedGivesError201ThenStops105) {
+  SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,NOWHERE\\DIR2", "FILE=C.LST,DIR3"});
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
+  SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
+  SetListing("C.LST", {EntryLine("C1.ZIP", "3", "Three")});
+
+  EXPECT_EQ(Build({"/D"}), 105);
+
+  EXPECT_EQ(BuildLines(), (std::vector<std::string>{
+                              "-initalize database",
+                              "-compiling directories:",
+                              "-reading contents of A.LST",
+                              "-reading contents of B.LST",
+                              "-ERROR:  - (201) unable to delete dir file specified",
+                              "Runtime error 105 at 0005:0002.",
+                          }));
+  EXPECT_TRUE(Contains(Log(), " - (201) unable to delete dir file specified"));
+  EXPECT_FALSE(Contains(Log(), "VELDAN completed"));
+  for (const std::string& open : Opens()) {
+    EXPECT_FALSE(Contains(open, "B.LST")) << open;
+  }
+  EXPECT_EQ(Summaries(Records()), std::vector<std::string>{Built("A1.ZIP", "1", "DIR1", 0, 1)});
+}
+
+// --- FILE= lines without a usable pair ----------------------------------------------------------
+
+struct IncompleteLine {
+  const char* name;
+  const char* line;
+};
+
+void PrintTo(const IncompleteLine& c, std::ostream* os) { *os << c.name; }
+
+class BuildIncompleteFileLineTest : public BuildTest,
+                                    public ::testing::WithParamInterface<IncompleteLine> {};
+
+TEST_P(BuildIncompleteFileLineTest, IsRefusedWith202AndTheBuildGoesOnWithTheNextLine) {
+  const std::string old_entry = Dos({"OLD.ZIP entry"});
+  const std::string x_listing = Dos({EntryLine("X.ZIP", "1", "From X")});
+  memory_.SetFile("X.LST", x_listing);
+  memory_.SetFile("DIR1", old_entry);
+  memory_.SetFile("DIR2", old_entry);
+  memory_.SetStandardInput(Dos({EntryLine("STDIN.ZIP", "1", "From standard input")}));
+  SetCdrom({GetParam().line, "FILE=GOOD.LST,DIR2"});
+  SetListing("GOOD.LST", {EntryLine("GOOD.ZIP", "5", "Good")});
+
+  ASSERT_EQ(Build({"/D"}), 0);
+
+  EXPECT_EQ(BuildLines(), (std::vector<std::string>{
+                              "-initalize database",
+                              "-compiling directories:",
+                              "-ERROR:  - (202) FILE= line needs a listing and a dir file",
+                              "-reading contents of GOOD.LST",
+                              "-total files inserted into database 1",
+                              "-program completed.",
+                          }));
+  EXPECT_TRUE(Contains(Log(), " - (202) FILE= line needs a listing and a dir file"));
+  // Nothing of the refused line was emptied or read: not the DIR file, not the listing named as
+  // a DIR file, not standard input.
+  EXPECT_EQ(memory_.File("DIR1"), old_entry);
+  EXPECT_EQ(memory_.File("X.LST"), x_listing);
+  EXPECT_EQ(memory_.File("DIR2"), "");
+  EXPECT_EQ(Summaries(Records()), std::vector<std::string>{Built("GOOD.ZIP", "5", "DIR2", 0, 1)});
+  EXPECT_EQ(Descriptions(), std::vector<std::string>{"Good"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildIncompleteFileLineTest,
+    ::testing::Values(IncompleteLine{"NoComma", "FILE=X.LST"},
+                      IncompleteLine{"NoListing", "FILE=,DIR1"},
+                      IncompleteLine{"NoDirFile", "FILE=X.LST,"},
+                      IncompleteLine{"NoDirFileAfterNormalising", "  file=x.lst,   "},
+                      IncompleteLine{"NothingAfterTheKey", "FILE="},
+                      IncompleteLine{"OnlyAComma", "FILE=,"}),
+    [](const ::testing::TestParamInfo<IncompleteLine>& info) { return info.param.name; });
+
+// --- Stops -------------------------------------------------------------------------------------
+
+TEST_F(BuildTest, MissingListingStopsWithCode2AndKeepsEarlierListingsRecords) {
+  SetCdrom({"FILE=A.LST,DIR1", "FILE=MISSING.LST,DIR2", "FILE=C.LST,DIR3"});
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One"), Continuation("| more"),
+                       EntryLine("A2.ZIP", "2", "Two")});
+  SetListing("C.LST", {EntryLine("C1.ZIP", "3", "Three")});
+
+  EXPECT_EQ(Build(), 2);
+
+  const std::vector<std::string> lines = BuildLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "-reading contents of MISSING.LST");
+  EXPECT_EQ(lines.back(), "Runtime error 002 at 0004:0001.");
+  EXPECT_FALSE(Shows("-reading contents of C.LST"));
+  const std::vector<FileRecord> records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(LinesOf(records[0], Descriptions()), (std::vector<std::string>{"One", "| more"}));
+  EXPECT_EQ(LinesOf(records[1], Descriptions()), std::vector<std::string>{"Two"});
+}
+
+// A build whose k-th file call fails, for every k and two kinds of failure, never leaves a
+// record in veldan.dat that points past what veldan.msg holds; when the run still ends in
+// order, the database is whole.
+TEST(BuildFailureSweep, NoFailureLeavesARecordPointingPastTheStore) {
+  const auto prepare = [](MemoryFileSystem& memory) {
+    memory.SetFile("CD.CFG", Dos({"FILE=A.LST,DIR1", "FILE=B.LST,DIR2"}));
+    memory.SetFile("A.LST", Dos({EntryLine("A1.ZIP", "1", "One"), Continuation("| more"),
+                                 EntryLine("A2.ZIP", "2", "Two")}));
+    memory.SetFile("B.LST", Dos({EntryLine("B1.ZIP", "3", "Three")}));
+  };
+  Fakes clean;
+  prepare(clean.memory);
+  ASSERT_EQ(RunProgram(clean.platform, kBuildArgs), 0);
+  for (const FaultKind kind : {FaultKind::kOnce, FaultKind::kHalfWrite}) {
+    for (int k = 1; k <= clean.fs.calls(); ++k) {
+      SCOPED_TRACE(std::string(kind == FaultKind::kOnce ? "once" : "half write") + ", call " +
+                   std::to_string(k));
+      Fakes fakes;
+      prepare(fakes.memory);
+      fakes.fs.FailCall(k, 101, kind);
+
+      const int status = RunProgram(fakes.platform, kBuildArgs);
+
+      const std::vector<FileRecord> records = RecordsIn(fakes.memory);
+      ExpectRecordsInsideStore(records, DescriptionsIn(fakes.memory).size());
+      if (status == 0) {
+        EXPECT_EQ(records.size(), 3u);
+      } else {
+        const std::string last = fakes.console.Lines().back();
+        EXPECT_EQ(last.rfind("Runtime error ", 0), 0u) << last;
+      }
+    }
+  }
+}
+
+// A listing larger than one read block fails on its second block. Its records reach 64 KB of
+// veldan.dat (381 records) well before their lines reach 64 KB of veldan.msg (1,285 lines).
+TEST_F(BuildTest, ReadErrorInsideALargeListingKeepsOnlyRecordsWithTheirLines) {
+  const auto prepare = [](MemoryFileSystem& memory) {
+    memory.SetFile("CD.CFG", Dos({"FILE=BIG.LST,DIR1"}));
+    std::string listing;
+    for (int n = 1; n <= 1000; ++n) {
+      listing += EntryLine("F" + std::to_string(n) + ".ZIP", "1", std::string(126, 'd')) + "\r\n";
+    }
+    memory.SetFile("BIG.LST", listing);
+  };
+  Fakes clean;
+  prepare(clean.memory);
+  ASSERT_EQ(RunProgram(clean.platform, kBuildArgs), 0);
+  const int second_read = CallNumber(clean.fs, "read", "BIG.LST", 2);
+  ASSERT_GT(second_read, 0);
+  prepare(memory_);
+  fs_.FailCall(second_read, 100);
+
+  EXPECT_EQ(Build(), 100);
+
+  EXPECT_EQ(console_.Lines().back(), "Runtime error 100 at 0004:0005.");
+  const std::vector<FileRecord> records = Records();
+  EXPECT_FALSE(records.empty());
+  ExpectRecordsInsideStore(records, Descriptions().size());
+}
+
+// --- The 16-bit limits ---------------------------------------------------------------------
+
+std::string NumberedName(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "F%05d.ZIP", n);
+  return name;
+}
+
+// `count` entries of one line each, named F00001.ZIP on.
+std::string OneLineEntries(int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    text += EntryLine(NumberedName(n), "1", "Entry " + std::to_string(n)) + "\r\n";
+  }
+  return text;
+}
+
+std::string ContinuationLines(int count) {
+  std::string text;
+  const std::string line = Continuation("| more") + "\r\n";
+  for (int n = 0; n < count; ++n) {
+    text += line;
+  }
+  return text;
+}
+
+struct FullCase {
+  const char* name;
+  std::string (*listing)();
+  std::size_t records;
+  std::size_t lines;
+  const char* last_name;
+  int last_start;
+  int last_count;
+};
+
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
+
+class BuildDatabaseFullTest : public BuildTest, public ::testing::WithParamInterface<FullCase> {};
+
+TEST_P(BuildDatabaseFullTest, StopsWith203AfterWritingThePendingRecord) {
+  const FullCase& c = GetParam();
+  SetCdrom({"FILE=BIG.LST,DIR1", "FILE=NEXT.LST,DIR2"});
+  memory_.SetFile("BIG.LST", c.listing());
+  SetListing("NEXT.LST", {EntryLine("NEXT.ZIP", "1", "Never read")});
+
+  EXPECT_EQ(Build(), 203);
+
+  const std::vector<FileRecord> records = Records();
+  const std::vector<std::string> store = Descriptions();
+  ASSERT_EQ(records.size(), c.records);
+  EXPECT_EQ(store.size(), c.lines);
+  EXPECT_EQ(memory_.File(kDescriptionFileName).size(), c.lines * kDescriptionRecordSize);
+  EXPECT_EQ(memory_.File(kDatabaseFileName).size(), c.records * kFileRecordSize);
+  ExpectRecordsInsideStore(records, store.size());
+  EXPECT_EQ(records.back().FileName.str(), c.last_name);
+  EXPECT_EQ(records.back().MsgStart, c.last_start);
+  EXPECT_EQ(records.back().MsgCount, c.last_count);
+  EXPECT_EQ(records.back().DirFile.str(), "DIR1");
+
+  const std::vector<std::string> lines = BuildLines();
+  const std::string error = "-ERROR:  - (203) database full - too many description lines";
+  const auto at = std::find(lines.begin(), lines.end(), error);
+  ASSERT_NE(at, lines.end());
+  bool advises_split = false;
+  for (auto line = at + 1; line != lines.end(); ++line) {
+    advises_split |= Contains(*line, "split");
+  }
+  EXPECT_TRUE(advises_split);
+  EXPECT_FALSE(Shows("-reading contents of NEXT.LST"));
+  EXPECT_FALSE(Shows("-total files inserted"));
+  EXPECT_FALSE(Shows("-program completed."));
+  EXPECT_TRUE(Contains(Log(), " - (203) database full - too many description lines"));
+  EXPECT_FALSE(Contains(Log(), "VELDAN completed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildDatabaseFullTest,
+    ::testing::Values(
+        // Entry 32,769 arrives while the store holds 32,768 lines.
+        FullCase{"EntryArrivesAtAFullStore", [] { return OneLineEntries(kMaxLines + 2); },
+                 kMaxLines, kMaxLines, "F32768.ZIP", kMaxLines - 1, 1},
+        // The 32,767th continuation line would make MsgCount 32,768.
+        FullCase{"MsgCountWouldReach32768",
+                 [] {
+                   return OneLineEntries(1) + ContinuationLines(kMaxLines - 1) +
+                          EntryLine("AFTER.ZIP", "1", "After") + "\r\n";
+                 },
+                 1, kMaxLines - 1, "F00001.ZIP", 0, kMaxLines - 1},
+        // A continuation line would be line 32,769, which no record can point to.
+        FullCase{"ContinuationArrivesAtAFullStore",
+                 [] {
+                   return OneLineEntries(1) + ContinuationLines(kMaxLines - 2) +
+                          EntryLine("LAST.ZIP", "1", "Last") + "\r\n" + ContinuationLines(2);
+                 },
+                 2, kMaxLines, "LAST.ZIP", kMaxLines - 1, 1}),
+    [](const ::testing::TestParamInfo<FullCase>& info) { return info.param.name; });
+
+TEST_F(BuildTest, StoreOfExactly32768LinesStillBuilds) {
+  SetCdrom({"FILE=BIG.LST,DIR1"});
+  memory_.SetFile("BIG.LST", OneLineEntries(kMaxLines));
+
+  ASSERT_EQ(Build(), 0);
+
+  EXPECT_EQ(Records().size(), static_cast<std::size_t>(kMaxLines));
+  EXPECT_EQ(Records().back().MsgStart, kMaxLines - 1);
+  EXPECT_TRUE(Shows("-total files inserted into database 32768"));
+}
+
+// --- Real listings -------------------------------------------------------------------------
+
+struct SampleCase {
+  const char* name;
+  const char* file;
+  std::size_t lines;
+  const char* last_line;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
+
+class BuildSampleListingTest : public BuildTest,
+                               public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(BuildSampleListingTest, ListingOffTheColumnRuleGivesOnlyDescriptionLines) {
+  const std::string path = std::string(VELDAN_SOURCE_DIR) + "/../shared/samples/" + GetParam().file;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    GTEST_SKIP() << "the sample listings are not there: " << path;
+  }
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  SetCdrom({"FILE=SAMPLE.LST,DIR1"});
+  memory_.SetFile("SAMPLE.LST", bytes.str());
+
+  ASSERT_EQ(Build(), 0);
+
+  const std::vector<std::string> store = Descriptions();
+  EXPECT_EQ(Records().size(), 0u);
+  EXPECT_EQ(store.size(), GetParam().lines);
+  ASSERT_FALSE(store.empty());
+  EXPECT_EQ(store.back(), GetParam().last_line);
+  for (const std::string& text : store) {
+    ASSERT_EQ(text.find('\x1a'), std::string::npos) << text;
+  }
+  EXPECT_TRUE(Shows("-total files inserted into database 0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildSampleListingTest,
+    ::testing::Values(
+        // Every entry line sits one column to the right: column 26 holds a digit.
+        SampleCase{"OneColumnToTheRight", "files_bbs-expanding_your_bbs-david_wolfe-1995.bbs", 1246,
+                   "   support. * Multitasker aware."},
+        // No size or date columns; 667 lines, then the Ctrl-Z that ends the file.
+        SampleCase{"EndsAtItsCtrlZ", "files_bbs-night_owl_7-1992.bbs", 667,
+                   "| words that are constantly missed.  <ASP>"}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace veldan

@@ -1,0 +1,171 @@
+// ReadConfiguration (keys in any case, values after the key, the last value wins, the echo
+// lines) and ParseNumber (sign, decimal or "$" hex, 32-bit range, low 16 bits signed).
+#include "driver/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/captured_console.h"
+#include "fakes/frozen_clock.h"
+#include "fakes/memory_file_system.h"
+#include "support/io_failure.h"
+
+namespace veldan {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// One run of ReadConfiguration on a file "X.CFG", from settings that are not the defaults, so
+// that the reset of step one shows.
+struct ConfigurationRun {
+  explicit ConfigurationRun(const std::string& content) {
+    fs.SetFile("X.CFG", content);
+    settings.ConfigName = "X.CFG";
+    settings.MaxPerDay = 99;
+    settings.MinPerDay = 98;
+    settings.UploadText = "STALE";
+  }
+  void Read() { ReadConfiguration(run); }
+
+  MemoryFileSystem fs;
+  FrozenClock clock;
+  CapturedConsole console;
+  Platform platform{fs, clock, console};
+  RunSettings settings;
+  ActivityLog log{fs, clock, false};
+  RunContext run{platform, settings, log};
+};
+
+TEST(ReadConfigurationTest, FillsTheSettingsFromItsKeys) {
+  const std::string wide(200, 'w');
+  const struct {
+    const char* name;
+    std::string content;
+    int max;
+    int min;
+    std::string upload;
+    Lines echo;  // console lines after "-configure program... reading X.CFG"
+  } kCases[] = {
+      {"an empty file gives the defaults", "", 10, 10, "", {}},
+      {"a lower-case key", "maximumfilesperday=3\r\n", 3, 10, "", {"-maximum files per day 3"}},
+      {"the minimum", "MINIMUMFILESPERDAY=5\r\n", 10, 5, "", {"-miniumum files per day 5"}},
+      {"junk is 0", "MAXIMUMFILESPERDAY=abc\r\n", 0, 10, "", {"-maximum files per day 0"}},
+      {"the low 16 bits", "MAXIMUMFILESPERDAY=70000\r\n", 4464, 10, "",
+       {"-maximum files per day 4464"}},
+      {"hexadecimal", "MAXIMUMFILESPERDAY=$1F\r\n", 31, 10, "", {"-maximum files per day 31"}},
+      {"a negative number", "MINIMUMFILESPERDAY=-3\r\n", 10, -3, "",
+       {"-miniumum files per day -3"}},
+      {"a space after the equals sign", "MAXIMUMFILESPERDAY= 5\r\n", 5, 10, "",
+       {"-maximum files per day 5"}},
+      {"spaces around the whole line", "   MAXIMUMFILESPERDAY=6   \r\n", 6, 10, "",
+       {"-maximum files per day 6"}},
+      {"a space before the equals sign is no key", "MAXIMUMFILESPERDAY = 5\r\n", 10, 10, "", {}},
+      {"a tab before the key is no key", "\tMAXIMUMFILESPERDAY=5\r\n", 10, 10, "", {}},
+      {"the upload text keeps its case", "UPLOAD=Fresh from CD\r\n", 10, 10, "Fresh from CD", {}},
+      {"a lower-case upload key", "upload=Fresh from CD\r\n", 10, 10, "Fresh from CD", {}},
+      {"spaces before the upload key", "  UPLOAD=ABC\r\n", 10, 10, "ABC", {}},
+      {"spaces after the upload key are kept", "UPLOAD= Fresh  \r\n", 10, 10, " Fresh  ", {}},
+      {"a wide upload text is cut to 128", "UPLOAD=" + wide + "\r\n", 10, 10,
+       std::string(128, 'w'), {}},
+      {"an empty upload text", "UPLOAD=X\r\nUPLOAD=\r\n", 10, 10, "", {}},
+      {"a key twice takes the last value",
+       "MAXIMUMFILESPERDAY=3\r\nUPLOAD=ONE\r\nMAXIMUMFILESPERDAY=7\r\nUPLOAD=TWO\r\n", 7, 10, "TWO",
+       {"-maximum files per day 3", "-maximum files per day 7"}},
+      {"RANDOM lines are accepted", "RANDOM=TRUE\r\nrandom=false\r\nMAXIMUMFILESPERDAY=4\r\n", 4,
+       10, "", {"-maximum files per day 4"}},
+      {"other lines are ignored", "; comment\r\nMAXIMUM=3\r\nUPLOADS\r\n\r\n", 10, 10, "", {}},
+      {"bare line feeds end lines", "MINIMUMFILESPERDAY=2\nMAXIMUMFILESPERDAY=3\nUPLOAD=U\n", 3,
+       2, "U", {"-miniumum files per day 2", "-maximum files per day 3"}},
+      {"a Ctrl-Z ends the file", "MAXIMUMFILESPERDAY=3\r\n\x1AMAXIMUMFILESPERDAY=9\r\n", 3, 10,
+       "", {"-maximum files per day 3"}},
+      {"a last line without line end", "UPLOAD=LAST", 10, 10, "LAST", {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ConfigurationRun config(c.content);
+    config.Read();
+    EXPECT_EQ(config.settings.MaxPerDay, c.max);
+    EXPECT_EQ(config.settings.MinPerDay, c.min);
+    EXPECT_EQ(config.settings.UploadText.view(), c.upload);
+    Lines expected{"-configure program... reading X.CFG"};
+    expected.insert(expected.end(), c.echo.begin(), c.echo.end());
+    EXPECT_EQ(config.console.Lines(), expected);
+    EXPECT_EQ(config.fs.open_handles(), 0);
+  }
+}
+
+TEST(ReadConfigurationTest, MissingFileIsTheFailureStopAfterTheEchoLine) {
+  ConfigurationRun config("");
+  config.settings.ConfigName = "NONE.CFG";
+  try {
+    config.Read();
+    ADD_FAILURE() << "no I/O failure stop";
+  } catch (const IoFailure& failure) {
+    EXPECT_EQ(failure.code, 2);
+    EXPECT_EQ(failure.role, FileRole::kConfiguration);
+    EXPECT_EQ(failure.operation, Operation::kOpenRead);
+    EXPECT_EQ(failure.file, "NONE.CFG");
+  }
+  EXPECT_EQ(config.console.Lines(), (Lines{"-configure program... reading NONE.CFG"}));
+}
+
+TEST(ParseNumberTest, ReadsSignedDecimalOrHexIntoSixteenBits) {
+  const struct {
+    const char* text;
+    int expected;
+  } kCases[] = {
+      {"5", 5},
+      {"+5", 5},
+      {"-5", -5},
+      {"   7", 7},
+      {"0", 0},
+      {"-0", 0},
+      {"007", 7},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"$aBcD", -21555},  // 0xABCD read as signed
+      {"-$10", -16},
+      {"+$A", 10},
+      {"32767", 32767},
+      {"32768", -32768},
+      {"65535", -1},
+      {"65536", 0},
+      {"70000", 4464},
+      {"-32768", -32768},
+      {"-32769", 32767},
+      {"2147483647", -1},    // 0x7FFFFFFF
+      {"-2147483647", 1},    // 0x80000001
+      {"2147483648", 0},     // beyond 2147483647
+      {"-2147483648", 0},    // beyond 2147483647 with a sign
+      {"99999999999999999999", 0},
+      {"$FFFFFFFF", -1},
+      {"$7FFF0005", 5},
+      {"$100000000", 0},     // wider than 32 bits
+      {"", 0},
+      {"   ", 0},
+      {"+", 0},
+      {"-", 0},
+      {"$", 0},
+      {"-$", 0},
+      {"abc", 0},
+      {"12a", 0},
+      {"1 2", 0},
+      {"5 ", 0},
+      {"- 5", 0},
+      {"++5", 0},
+      {"$-1", 0},
+      {"0x1F", 0},
+      {"$1G", 0},
+      {"\t5", 0},
+      {"1.5", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(ParseNumber(c.text), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace veldan

@@ -1,0 +1,396 @@
+// RunProgram in-process on the fakes: banner and echo, the options, the run's opening log lines,
+// error 200, and the two stops (I/O failure and user break) with their exit statuses.
+#include "driver/program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "fakes/captured_console.h"
+#include "fakes/faulty_file_system.h"
+#include "fakes/frozen_clock.h"
+#include "fakes/memory_file_system.h"
+#include "support/activity_log.h"
+#include "support/file_system.h"
+#include "support/io_failure.h"
+
+namespace veldan {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kStars(78, '*');
+const std::string kHeader = "NEW VELDAN LOG CREATED.\r\n" + kStars + "\r\n";
+const std::string kStartEntry =
+    "01-03-95 @ 09:05:07  VELDAN v1.0 - Release # 95RO201524 - initalized.\r\n";
+const std::string kError200Entry =
+    "01-03-95 @ 09:05:07   - (200) configuration file not specified.\r\n";
+const std::string kError200Line = "-ERROR:  - (200) configuration file not specified.";
+
+class ProgramTest : public testing::Test {
+ protected:
+  int Run(const Args& args) { return RunProgram(platform_, args); }
+
+  // A configuration file and an empty database: the move run ends in order at once.
+  void AddEmptyDatabase(const std::string& config_name) {
+    fs_.SetFile(config_name, "MAXIMUMFILESPERDAY=3\r\n");
+    fs_.SetFile("veldan.dat", "");
+    fs_.SetFile("veldan.msg", "");
+  }
+
+  bool HasLine(const std::string& line) const {
+    const std::vector<std::string> lines = console_.Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string LastLine() const {
+    const std::vector<std::string> lines = console_.Lines();
+    return lines.empty() ? std::string() : lines.back();
+  }
+  bool LogWasTouched() const {
+    for (const auto& call : faulty_.trace()) {
+      if (call.name == kLogFileName) return true;
+    }
+    return false;
+  }
+
+  MemoryFileSystem fs_;
+  FaultyFileSystem faulty_{fs_};
+  FrozenClock clock_;
+  CapturedConsole console_;
+  Platform platform_{faulty_, clock_, console_};
+};
+
+TEST_F(ProgramTest, NoArgumentsReportsError200AndLogsIt) {
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_TRUE(HasLine("-init paramcount... 0 parameters."));
+  EXPECT_EQ(LastLine(), kError200Line);
+  EXPECT_EQ(fs_.File(kLogFileName), kHeader + kStartEntry + kError200Entry);
+  EXPECT_TRUE(console_.errors().empty());
+}
+
+TEST_F(ProgramTest, SecondRunOpensWithASeparator) {
+  ASSERT_EQ(Run({}), 0);
+  ASSERT_EQ(Run({}), 0);
+  EXPECT_EQ(fs_.File(kLogFileName), kHeader + kStartEntry + kError200Entry + kStars + "\r\n" +
+                                        kStartEntry + kError200Entry);
+}
+
+TEST_F(ProgramTest, BannerPiecesHaveTheirColours) {
+  Run({});
+  const std::vector<std::string> lines = console_.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], "");
+
+  const auto& pieces = console_.pieces();
+  const auto first = std::find_if(pieces.begin(), pieces.end(),
+                                  [](const auto& piece) { return piece.text == " VELDAN v1.0 "; });
+  ASSERT_GE(pieces.end() - first, 6);
+  const CapturedConsole::Piece* banner = &*first;
+  const struct {
+    int foreground;
+    const char* text;
+  } kExpected[] = {
+      {kWhite, " VELDAN v1.0 "},
+      {kBlack, nullptr},  // the vertical bar, code page 437 character 179
+      {kLightGreen, " CDROM DISK FILE TOSSER UTILITY "},
+      {kBlack, nullptr},
+      {kYellow, " FOR PCBOARD 15.2 SOFTWARE "},
+  };
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(banner[i].foreground, kExpected[i].foreground);
+    EXPECT_EQ(banner[i].background, kBlue);
+    if (kExpected[i].text != nullptr) {
+      EXPECT_EQ(banner[i].text, kExpected[i].text);
+    } else {
+      EXPECT_TRUE(banner[i].text == "\xB3" || banner[i].text == "\xE2\x94\x82") << banner[i].text;
+    }
+  }
+  // The line ends on black, and the banner is the third line of the screen.
+  for (auto piece = first + 5; piece != pieces.end(); ++piece) {
+    EXPECT_EQ(piece->background, kBlack);
+    if (piece->text.find('\n') != std::string::npos) break;
+  }
+  EXPECT_EQ(lines[2], " VELDAN v1.0 " + banner[1].text + " CDROM DISK FILE TOSSER UTILITY " +
+                          banner[1].text + " FOR PCBOARD 15.2 SOFTWARE ");
+
+  // Every later message is light grey on black.
+  const auto echo = std::find_if(pieces.begin(), pieces.end(), [](const auto& piece) {
+    return piece.text == "-init paramcount... 0 parameters.";
+  });
+  ASSERT_NE(echo, pieces.end());
+  EXPECT_GT(echo - first, 5);
+  for (auto piece = echo; piece != pieces.end(); ++piece) {
+    SCOPED_TRACE(piece->text);
+    EXPECT_EQ(piece->foreground, kLightGrey);
+    EXPECT_EQ(piece->background, kBlack);
+  }
+}
+
+TEST_F(ProgramTest, ArgumentsAreEchoedUnchanged) {
+  Run({"-n=my.cfg", "/Q", "a word", ""});
+  const std::vector<std::string> lines = console_.Lines();
+  const auto echo = std::find(lines.begin(), lines.end(), "-init paramcount... 4 parameters.");
+  ASSERT_NE(echo, lines.end());
+  ASSERT_GE(lines.end() - echo, 5);
+  EXPECT_EQ(Args(echo + 1, echo + 5),
+            (Args{"-paramstr[1]=-n=my.cfg", "-paramstr[2]=/Q", "-paramstr[3]=a word",
+                  "-paramstr[4]="}));
+}
+
+TEST_F(ProgramTest, HelpScreenEndsTheRunBeforeAnyFile) {
+  const struct {
+    const char* name;
+    Args args;
+  } kCases[] = {
+      {"/h", {"/h"}},
+      {"-H", {"-H"}},
+      {"/?", {"/?"}},
+      {"/l then /h", {"/l", "/h"}},
+      {"later options are not examined", {"/H", "/V", "/N=X.CFG"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    FaultyFileSystem faulty(fs);
+    CapturedConsole console;
+    Platform platform{faulty, clock_, console};
+    EXPECT_EQ(RunProgram(platform, c.args), 0);
+    const std::vector<std::string> lines = console.Lines();
+    const auto help = std::find(lines.begin(), lines.end(), "-help");
+    ASSERT_NE(help, lines.end());
+    EXPECT_NE(std::find(help, lines.end(), "usage: veldan.exe [options including filename]"),
+              lines.end());
+    EXPECT_NE(std::find(help, lines.end(), "  /h = help (this help screen)"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "-version"), lines.end());
+    EXPECT_EQ(faulty.calls(), 0);
+  }
+}
+
+TEST_F(ProgramTest, VersionNoticeEndsTheRunBeforeAnyFile) {
+  for (const Args& args : {Args{"/V"}, Args{"-v"}, Args{"/V", "/H"}}) {
+    SCOPED_TRACE(args[0] + " of " + std::to_string(args.size()));
+    MemoryFileSystem fs;
+    FaultyFileSystem faulty(fs);
+    CapturedConsole console;
+    Platform platform{faulty, clock_, console};
+    EXPECT_EQ(RunProgram(platform, args), 0);
+    const std::vector<std::string> lines = console.Lines();
+    const auto version = std::find(lines.begin(), lines.end(), "-version");
+    ASSERT_NE(version, lines.end());
+    EXPECT_TRUE(std::any_of(version, lines.end(), [](const std::string& line) {
+      return line.find("v1.0") != std::string::npos;
+    }));
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "-help"), lines.end());
+    EXPECT_EQ(faulty.calls(), 0);
+  }
+}
+
+TEST_F(ProgramTest, LogOptionAfterTheNameSuppressesEveryLogLine) {
+  AddEmptyDatabase("X.CFG");
+  fs_.SetFile(kLogFileName, "OLD\r\n");
+  EXPECT_EQ(Run({"/N=X.CFG", "/L"}), 0);
+  EXPECT_TRUE(HasLine("-log file will not be written"));
+  EXPECT_TRUE(HasLine("-configure program... reading X.CFG"));
+  EXPECT_EQ(fs_.File(kLogFileName), "OLD\r\n");
+  EXPECT_FALSE(LogWasTouched());
+}
+
+TEST_F(ProgramTest, LogOptionStillShowsError200) {
+  EXPECT_EQ(Run({"-l"}), 0);
+  EXPECT_EQ(LastLine(), kError200Line);
+  EXPECT_FALSE(LogWasTouched());
+  EXPECT_TRUE(fs_.FileNames().empty());
+}
+
+TEST_F(ProgramTest, ConfigurationNameComesFromOptionN) {
+  const std::string long_name(200, 'L');
+  const struct {
+    const char* name;
+    Args args;
+    std::string config;
+  } kCases[] = {
+      {"lower case with a hyphen", {"-n=my.cfg"}, "MY.CFG"},
+      {"upper case with a slash", {"/N=MY.CFG"}, "MY.CFG"},
+      {"spaces around the word", {"  /n=my.cfg  "}, "MY.CFG"},
+      {"the third character is dropped whatever it is", {"/NX.CFG"}, ".CFG"},
+      {"a colon for the equals sign", {"/N:MY.CFG"}, "MY.CFG"},
+      {"the last occurrence wins", {"/I", "/N=A.CFG", "/N=B.CFG"}, "B.CFG"},
+      {"other options around it", {"/Q", "/N=A.CFG", "word", "/D"}, "A.CFG"},
+      {"a name cut to 128 characters", {"/N=" + long_name}, std::string(128, 'L')},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    CapturedConsole console;
+    Platform platform{fs, clock_, console};
+    RunProgram(platform, c.args);
+    const std::vector<std::string> lines = console.Lines();
+    const std::string expected = "-configure program... reading " + c.config;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+  }
+}
+
+TEST_F(ProgramTest, NoUsableNameOptionIsError200) {
+  const struct {
+    const char* name;
+    Args args;
+  } kCases[] = {
+      {"no arguments", {}},
+      {"an empty value", {"/N="}},
+      {"a lone slash", {"/"}},
+      {"a lone hyphen", {"-"}},
+      {"an unknown option and a plain word", {"/Q", "word"}},
+      {"a name without the option sign", {"N=X.CFG"}},
+      {"only the CD-ROM configuration", {"/C=X.CFG"}},
+      {"a name emptied by a later option", {"/N=X.CFG", "/N="}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    fs.SetFile("X.CFG", "");
+    CapturedConsole console;
+    Platform platform{fs, clock_, console};
+    EXPECT_EQ(RunProgram(platform, c.args), 0);
+    const std::vector<std::string> lines = console.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), kError200Line);
+    EXPECT_EQ(fs.File(kLogFileName), kHeader + kStartEntry + kError200Entry);
+  }
+}
+
+TEST_F(ProgramTest, MissingConfigurationFileStopsWithCode2) {
+  EXPECT_EQ(Run({"/N=X.CFG"}), 2);
+  EXPECT_EQ(LastLine(), "Runtime error 002 at 0002:0001.");
+  EXPECT_EQ(console_.errors(), "veldan: cannot open X.CFG for reading: file not found\n");
+  EXPECT_EQ(console_.Text().find("veldan: cannot"), std::string::npos);
+  // The run was opened in the log before the configuration was read.
+  EXPECT_EQ(fs_.File(kLogFileName), kHeader + kStartEntry);
+}
+
+TEST_F(ProgramTest, UnreadableLogStopsWithCode5AndIsNeverRecreated) {
+  fs_.AddDirectory(kLogFileName);
+  AddEmptyDatabase("X.CFG");
+  const std::vector<std::string> before = fs_.FileNames();
+  EXPECT_EQ(Run({"/N=X.CFG"}), 5);
+  EXPECT_EQ(LastLine(), "Runtime error 005 at 0001:0003.");
+  EXPECT_EQ(console_.errors(),
+            "veldan: cannot open veldan.log for appending: file access denied\n");
+  EXPECT_EQ(fs_.FileNames(), before);
+  EXPECT_EQ(fs_.File("veldan.dat"), "");
+  EXPECT_FALSE(HasLine("-configure program... reading X.CFG"));
+}
+
+TEST_F(ProgramTest, FailureLocationIsRoleAndOperationInUpperCaseHex) {
+  AddEmptyDatabase("X.CFG");
+  ASSERT_EQ(Run({"/N=X.CFG"}), 0);
+  const auto& trace = faulty_.trace();
+  const auto close = std::find_if(trace.begin(), trace.end(), [](const auto& call) {
+    return call.operation == "close" && call.name == "X.CFG";
+  });
+  ASSERT_NE(close, trace.end());
+
+  MemoryFileSystem fs;
+  fs.SetFile("X.CFG", fs_.File("X.CFG"));
+  fs.SetFile("veldan.dat", "");
+  fs.SetFile("veldan.msg", "");
+  FaultyFileSystem faulty(fs);
+  faulty.FailCall(static_cast<int>(close - trace.begin()) + 1, 101);
+  CapturedConsole console;
+  Platform platform{faulty, clock_, console};
+  EXPECT_EQ(RunProgram(platform, {"/N=X.CFG"}), 101);
+  EXPECT_EQ(console.Lines().back(), "Runtime error 101 at 0002:000A.");
+  EXPECT_EQ(console.errors(), "veldan: cannot close X.CFG: disk write error\n");
+}
+
+TEST(IoFailureTest, TextsNameTheCodeTheRoleAndTheOperation) {
+  const struct {
+    IoFailure failure;
+    const char* line;
+    const char* diagnostic;
+  } kCases[] = {
+      {{2, FileRole::kConfiguration, Operation::kOpenRead, "X.CFG"},
+       "Runtime error 002 at 0002:0001.",
+       "veldan: cannot open X.CFG for reading: file not found"},
+      {{5, FileRole::kLog, Operation::kOpenAppend, "veldan.log"},
+       "Runtime error 005 at 0001:0003.",
+       "veldan: cannot open veldan.log for appending: file access denied"},
+      {{101, FileRole::kDirFile, Operation::kClose, "BOARD\\DIR1"},
+       "Runtime error 101 at 0005:000A.", "veldan: cannot close BOARD\\DIR1: disk write error"},
+      {{105, FileRole::kDirFile, Operation::kTruncate, "DIR1"}, "Runtime error 105 at 0005:0008.",
+       "veldan: cannot cut DIR1: file not open for output"},
+      {{150, FileRole::kPackFile, Operation::kSyncDirectory, "veldan.tmp"},
+       "Runtime error 150 at 0008:000D.",
+       "veldan: cannot sync the directory of veldan.tmp to disk: disk is write protected"},
+      {{100, FileRole::kCdromConfiguration, Operation::kRead, ""},
+       "Runtime error 100 at 0003:0005.", "veldan: cannot read standard input: disk read error"},
+      {{4, FileRole::kWorkDirectory, Operation::kLock, "."}, "Runtime error 004 at 0009:000F.",
+       "veldan: cannot lock .: too many open files"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.failure.RuntimeErrorLine(), c.line);
+    EXPECT_EQ(c.failure.Diagnostic(), c.diagnostic);
+  }
+}
+
+// Every call of a run that opens an existing log fails in turn: the run stops with the code
+// or, where the call cannot fail (a probe), ends in order; the old log is never emptied.
+TEST_F(ProgramTest, NoFailingCallEmptiesAnExistingLog) {
+  const std::string old = kHeader + kStartEntry + kError200Entry;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("call " + std::to_string(k));
+    MemoryFileSystem fs;
+    fs.SetFile(kLogFileName, old);
+    FaultyFileSystem faulty(fs);
+    faulty.FailCall(k, 101, FaultKind::kHalfWrite);
+    CapturedConsole console;
+    Platform platform{faulty, clock_, console};
+    const int status = RunProgram(platform, {});
+    EXPECT_EQ(fs.File(kLogFileName).substr(0, old.size()), old);
+    if (faulty.calls() < k) {
+      EXPECT_EQ(status, 0);
+      break;
+    }
+    if (faulty.trace()[k - 1].operation == "probe") continue;
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(console.Lines().back().substr(0, 22), "Runtime error 101 at 0");
+  }
+}
+
+// A break becomes pending before each console output in turn: the run ends with "^C" as its
+// last line and status 255, until the break comes after the last output.
+TEST_F(ProgramTest, UserBreakEndsWithCaretCAndStatus255) {
+  int n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE("output " + std::to_string(n));
+    ASSERT_LT(n, 200);
+    MemoryFileSystem fs;
+    CapturedConsole console;
+    console.BreakAtOutput(n);
+    Platform platform{fs, clock_, console};
+    const int status = RunProgram(platform, {});
+    if (status != 255) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(console.Lines().back(), kError200Line);
+      break;
+    }
+    EXPECT_EQ(console.Lines().back(), "^C");
+    EXPECT_EQ(console.Text().substr(console.Text().size() - 3), "^C\n");
+  }
+  EXPECT_GT(n, 10);
+}
+
+TEST_F(ProgramTest, AnotherCopyInTheDirectoryLeavesTheLogAlone) {
+  fs_.HoldLockElsewhere(true);
+  fs_.SetFile(kLogFileName, "OLD\r\n");
+  EXPECT_EQ(Run({"/N=X.CFG"}), kLockViolation);
+  EXPECT_EQ(fs_.File(kLogFileName), "OLD\r\n");
+  EXPECT_FALSE(HasLine("-configure program... reading X.CFG"));
+}
+
+}  // namespace
+}  // namespace veldan

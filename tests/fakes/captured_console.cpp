@@ -1,0 +1,37 @@
+// The captured console.
+#include "fakes/captured_console.h"
+
+namespace veldan {
+
+void CapturedConsole::Put(std::string_view text, int foreground, int background) {
+  pieces_.push_back({std::string(text), foreground, background});
+}
+
+bool CapturedConsole::BreakPending() {
+  ++outputs_;
+  return break_at_ > 0 && outputs_ >= break_at_;
+}
+
+std::string CapturedConsole::Text() const {
+  std::string text;
+  for (const Piece& piece : pieces_) text += piece.text;
+  return text;
+}
+
+std::vector<std::string> CapturedConsole::Lines() const {
+  std::vector<std::string> lines;
+  const std::string text = Text();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace veldan

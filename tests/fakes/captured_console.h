@@ -1,0 +1,41 @@
+// A console that records every piece of text with its colours, and can be told to raise a
+// user break at a chosen output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/console.h"
+
+namespace veldan {
+
+class CapturedConsole : public Console {
+ public:
+  struct Piece {
+    std::string text;
+    int foreground;
+    int background;
+  };
+
+  // Everything written to standard output, line ends as "\n".
+  std::string Text() const;
+  // Standard output split into lines (a last unfinished line included).
+  std::vector<std::string> Lines() const;
+  const std::vector<Piece>& pieces() const { return pieces_; }
+  const std::string& errors() const { return errors_; }
+  // The user break becomes pending before output number `n` (1 = the first).
+  void BreakAtOutput(int n) { break_at_ = n; }
+
+ protected:
+  void Put(std::string_view text, int foreground, int background) override;
+  void PutError(std::string_view text) override { errors_.append(text); }
+  bool BreakPending() override;
+
+ private:
+  std::vector<Piece> pieces_;
+  std::string errors_;
+  int outputs_ = 0;
+  int break_at_ = 0;
+};
+
+}  // namespace veldan

@@ -1,0 +1,138 @@
+// The fault wrapper.
+#include "fakes/faulty_file_system.h"
+
+#include <algorithm>
+
+namespace veldan {
+
+void FaultyFileSystem::FailCall(int k, int code, FaultKind kind) {
+  fail_at_ = k;
+  fail_code_ = code;
+  fail_kind_ = kind;
+}
+
+std::vector<std::string> FaultyFileSystem::TraceLines() const {
+  std::vector<std::string> lines;
+  for (const Call& call : trace_) lines.push_back(call.operation + " " + call.name);
+  return lines;
+}
+
+int FaultyFileSystem::Enter(const std::string& operation, const std::string& name,
+                            Failing failing) {
+  trace_.push_back({operation, name});
+  const int number = calls();
+  if (dead_ && operation != "close") ++calls_after_death_;
+  if (fail_at_ == 0) return 0;
+  if (number == fail_at_ && fail_kind_ == FaultKind::kDeath) {
+    dead_ = true;
+    throw ProcessDeath{};
+  }
+  if (number == fail_at_ || (fail_kind_ == FaultKind::kFromThenOn && number > fail_at_)) {
+    if (failing == Failing::kNever) return 0;
+    if (failures_++ == 0) first_failure_ = number;
+    return fail_code_;
+  }
+  return 0;
+}
+
+std::string FaultyFileSystem::NameOf(FileHandle handle) const {
+  for (const auto& [known, name] : names_) {
+    if (known == handle) return name;
+  }
+  return "?";
+}
+
+int FaultyFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
+  static const char* const kModes[] = {"open-read", "open-update", "create", "create-new",
+                                       "open-append"};
+  if (const int code = Enter(kModes[static_cast<int>(mode)], name)) return code;
+  const int code = inner_.Open(name, mode, handle);
+  if (code == 0) names_.emplace_back(*handle, name);
+  return code;
+}
+
+int FaultyFileSystem::OpenStandardInput(FileHandle* handle) {
+  if (const int code = Enter("open-read", "")) return code;
+  const int code = inner_.OpenStandardInput(handle);
+  if (code == 0) names_.emplace_back(*handle, "");
+  return code;
+}
+
+int FaultyFileSystem::Read(FileHandle handle, std::uint64_t offset, char* buffer,
+                           std::size_t size, std::size_t* got) {
+  if (const int code = Enter("read", NameOf(handle))) return code;
+  return inner_.Read(handle, offset, buffer, size, got);
+}
+
+int FaultyFileSystem::Write(FileHandle handle, std::uint64_t offset, const char* data,
+                            std::size_t size) {
+  if (const int code = Enter("write", NameOf(handle))) {
+    if (fail_kind_ == FaultKind::kHalfWrite && calls() == fail_at_) {
+      inner_.Write(handle, offset, data, size / 2);
+    }
+    return code;
+  }
+  return inner_.Write(handle, offset, data, size);
+}
+
+int FaultyFileSystem::Size(FileHandle handle, std::uint64_t* size) {
+  if (const int code = Enter("size", NameOf(handle))) return code;
+  return inner_.Size(handle, size);
+}
+
+int FaultyFileSystem::Truncate(FileHandle handle, std::uint64_t size) {
+  if (const int code = Enter("truncate", NameOf(handle))) return code;
+  return inner_.Truncate(handle, size);
+}
+
+int FaultyFileSystem::Sync(FileHandle handle) {
+  if (const int code = Enter("sync", NameOf(handle))) return code;
+  return inner_.Sync(handle);
+}
+
+int FaultyFileSystem::Close(FileHandle handle) {
+  const std::string name = NameOf(handle);
+  names_.erase(std::remove_if(names_.begin(), names_.end(),
+                              [&](const auto& entry) { return entry.first == handle; }),
+               names_.end());
+  const int code = Enter("close", name);
+  // A failed close still releases the handle, as on a real system.
+  const int inner_code = inner_.Close(handle);
+  return code != 0 ? code : inner_code;
+}
+
+int FaultyFileSystem::Remove(const std::string& name) {
+  if (const int code = Enter("remove", name)) return code;
+  return inner_.Remove(name);
+}
+
+int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (const int code = Enter("rename", from + " " + to)) return code;
+  return inner_.Rename(from, to);
+}
+
+int FaultyFileSystem::SyncDirectory(const std::string& name) {
+  if (const int code = Enter("sync-directory", name)) return code;
+  return inner_.SyncDirectory(name);
+}
+
+int FaultyFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
+  if (const int code = Enter("permissions", NameOf(handle))) return code;
+  return inner_.CopyPermissions(model, handle);
+}
+
+EntryKind FaultyFileSystem::Probe(const std::string& name) {
+  // A probe never fails; it is numbered so that a death can strike there too.
+  Enter("probe", name, Failing::kNever);
+  return inner_.Probe(name);
+}
+
+int FaultyFileSystem::LockWorkDirectory(FileHandle* handle) {
+  if (const int code = Enter("lock", ".")) return code;
+  return inner_.LockWorkDirectory(handle);
+}
+
+// Not numbered: it runs while a stop unwinds and must not fail.
+void FaultyFileSystem::Unlock(FileHandle handle) { inner_.Unlock(handle); }
+
+}  // namespace veldan

@@ -1,0 +1,83 @@
+// A wrapper over any file system that numbers every call, keeps a trace of them, and fails a
+// chosen call: once, as a half-done write, from that call on, or as the death of the process
+// (ProcessDeath, which nothing in the program catches).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/file_system.h"
+
+namespace veldan {
+
+// The process dies in the middle of a file call.
+struct ProcessDeath {};
+
+enum class FaultKind {
+  kOnce,       // call k answers the code; later calls work
+  kHalfWrite,  // call k, a write, puts half its bytes down and answers the code
+  kFromThenOn, // call k and every later call answer the code
+  kDeath,      // call k throws ProcessDeath before doing anything
+};
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  struct Call {
+    std::string operation;  // "open", "read", "write", "size", "truncate", "sync", ...
+    std::string name;       // the file's name, also for calls made on a handle
+  };
+
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  // Fails call number `k` (1 = the first call) with `code` as `kind` says; 0 fails none.
+  void FailCall(int k, int code, FaultKind kind = FaultKind::kOnce);
+  const std::vector<Call>& trace() const { return trace_; }
+  int calls() const { return static_cast<int>(trace_.size()); }
+  // How many calls answered a failure code, and the number of the first (0: none). A probe,
+  // which cannot fail, never counts.
+  int failures() const { return failures_; }
+  int first_failure() const { return first_failure_; }
+  // Calls other than a close made after the death of the process: a dead process makes none
+  // (the closes are the system releasing its files).
+  int calls_after_death() const { return calls_after_death_; }
+  // The calls of the trace as "operation name" lines.
+  std::vector<std::string> TraceLines() const;
+
+  int Open(const std::string& name, OpenMode mode, FileHandle* handle) override;
+  int OpenStandardInput(FileHandle* handle) override;
+  int Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+           std::size_t* got) override;
+  int Write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size) override;
+  int Size(FileHandle handle, std::uint64_t* size) override;
+  int Truncate(FileHandle handle, std::uint64_t size) override;
+  int Sync(FileHandle handle) override;
+  int Close(FileHandle handle) override;
+  int Remove(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int SyncDirectory(const std::string& name) override;
+  int CopyPermissions(const std::string& model, FileHandle handle) override;
+  EntryKind Probe(const std::string& name) override;
+  int LockWorkDirectory(FileHandle* handle) override;
+  void Unlock(FileHandle handle) override;
+
+ private:
+  enum class Failing { kCan, kNever };
+
+  // Records the call; answers the code it must fail with, or 0.
+  int Enter(const std::string& operation, const std::string& name,
+            Failing failing = Failing::kCan);
+  std::string NameOf(FileHandle handle) const;
+
+  FileSystem& inner_;
+  std::vector<Call> trace_;
+  std::vector<std::pair<FileHandle, std::string>> names_;
+  int fail_at_ = 0;
+  int fail_code_ = 0;
+  FaultKind fail_kind_ = FaultKind::kOnce;
+  int failures_ = 0;
+  int first_failure_ = 0;
+  bool dead_ = false;
+  int calls_after_death_ = 0;
+};
+
+}  // namespace veldan

@@ -1,0 +1,275 @@
+// The POSIX file system adapter, each test in its own temporary directory: failure codes,
+// names matched without regard to case with "\" as a separator, directories never files,
+// long names used whole, rename over an existing file, the directory lock.
+#include "support/real_file_system.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "support/file_probe.h"
+
+namespace veldan {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Runs each test inside a fresh directory of its own and removes it afterwards.
+class RealFileSystemTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (stdfs::temp_directory_path() / "veldan-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = stdfs::current_path();
+    stdfs::current_path(directory_);
+  }
+  void TearDown() override {
+    if (directory_.empty()) return;
+    stdfs::current_path(previous_);
+    std::error_code ignored;
+    stdfs::remove_all(directory_, ignored);
+  }
+
+  static void Put(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static std::set<std::string> Entries(const std::string& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : stdfs::directory_iterator(directory)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  // The whole content of `name` read through the adapter, or the failure code as text.
+  std::string ReadThrough(const std::string& name) {
+    FileHandle handle = -1;
+    if (const int code = fs_.Open(name, OpenMode::kRead, &handle)) {
+      return "error " + std::to_string(code);
+    }
+    std::string buffer(4096, '\0');
+    std::size_t got = 0;
+    const int code = fs_.Read(handle, 0, buffer.data(), buffer.size(), &got);
+    fs_.Close(handle);
+    if (code != 0) return "error " + std::to_string(code);
+    buffer.resize(got);
+    return buffer;
+  }
+
+  RealFileSystem fs_;
+  stdfs::path directory_;
+  stdfs::path previous_;
+};
+
+TEST_F(RealFileSystemTest, RefusedOpensGiveTheRunTimesCodes) {
+  stdfs::create_directory("sub");
+  Put("plain.txt", "keep");
+  const struct {
+    const char* name;
+    const char* file;
+    OpenMode mode;
+    int code;
+  } kCases[] = {
+      {"a missing file here", "missing.txt", OpenMode::kRead, 2},
+      {"a missing file to update", "missing.txt", OpenMode::kReadWrite, 2},
+      {"a missing file in an existing directory", "SUB\\missing.txt", OpenMode::kRead, 2},
+      {"a missing directory, reading", "nodir\\x.txt", OpenMode::kRead, 3},
+      {"a missing directory, creating", "nodir\\x.txt", OpenMode::kCreate, 3},
+      {"a missing directory, appending", "nodir/x.txt", OpenMode::kOpenOrCreate, 3},
+      {"a missing directory two deep", "nodir\\deeper\\x.txt", OpenMode::kCreate, 3},
+      {"a file used as a directory", "plain.txt\\x.txt", OpenMode::kRead, 3},
+      {"a directory read as a file", "sub", OpenMode::kRead, 5},
+      {"a directory updated as a file", "SUB", OpenMode::kReadWrite, 5},
+      {"a directory created as a file", "sub", OpenMode::kCreate, 5},
+      {"a directory appended to as a file", "sub", OpenMode::kOpenOrCreate, 5},
+      {"a directory created exclusively", "sub", OpenMode::kCreateNew, 5},
+      {"an existing file created exclusively", "PLAIN.TXT", OpenMode::kCreateNew, 5},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FileHandle handle = -1;
+    EXPECT_EQ(fs_.Open(c.file, c.mode, &handle), c.code);
+  }
+  EXPECT_TRUE(stdfs::is_directory("sub"));
+  EXPECT_EQ(Contents("plain.txt"), "keep");
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"plain.txt", "sub"}));
+}
+
+TEST_F(RealFileSystemTest, ReadOnlyFileRefusesUpdatesWithCode5) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  Put("locked.txt", "keep");
+  stdfs::permissions("locked.txt", stdfs::perms::owner_read);
+  FileHandle handle = -1;
+  EXPECT_EQ(fs_.Open("locked.txt", OpenMode::kReadWrite, &handle), 5);
+  EXPECT_EQ(fs_.Open("locked.txt", OpenMode::kOpenOrCreate, &handle), 5);
+  EXPECT_EQ(ReadThrough("locked.txt"), "keep");
+}
+
+TEST_F(RealFileSystemTest, OnlyOrdinaryFilesCountAsFiles) {
+  stdfs::create_directory("sub");
+  Put("plain.txt", "x");
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  EXPECT_EQ(fs_.Probe("sub"), EntryKind::kDirectory);
+  EXPECT_EQ(fs_.Probe("SUB"), EntryKind::kDirectory);
+  EXPECT_EQ(fs_.Probe("plain.txt"), EntryKind::kFile);
+  EXPECT_EQ(fs_.Probe("missing"), EntryKind::kNone);
+  EXPECT_EQ(fs_.Probe("nodir\\missing"), EntryKind::kNone);
+  EXPECT_EQ(fs_.Probe("pipe"), EntryKind::kOther);
+  EXPECT_FALSE(FileExists(fs_, "sub"));
+  EXPECT_FALSE(FileExists(fs_, "pipe"));
+  EXPECT_FALSE(FileExists(fs_, "missing"));
+  EXPECT_FALSE(FileExists(fs_, ""));
+  EXPECT_TRUE(FileExists(fs_, "PLAIN.TXT"));
+}
+
+TEST_F(RealFileSystemTest, NamesAreMatchedWithoutRegardToCase) {
+  stdfs::create_directories("board/sub");
+  Put("board/sub/dir1.txt", "lower");
+  EXPECT_EQ(ResolveName("BOARD\\SUB\\DIR1.TXT"), "board/sub/dir1.txt");
+  EXPECT_EQ(ReadThrough("BOARD\\SUB\\DIR1.TXT"), "lower");
+  EXPECT_EQ(ReadThrough("Board/Sub/Dir1.Txt"), "lower");
+  EXPECT_EQ(ReadThrough(".\\board\\SUB\\dir1.TXT"), "lower");
+  const std::string absolute = (directory_ / "BOARD" / "SUB" / "DIR1.TXT").string();
+  EXPECT_EQ(ReadThrough(absolute), "lower");
+}
+
+TEST_F(RealFileSystemTest, ExactNameWinsOverOtherCases) {
+  Put("dir1.txt", "lower");
+  Put("DIR1.TXT", "upper");
+  EXPECT_EQ(ReadThrough("dir1.txt"), "lower");
+  EXPECT_EQ(ReadThrough("DIR1.TXT"), "upper");
+  // Neither matches exactly: the first in sorted order.
+  EXPECT_EQ(ReadThrough("Dir1.txt"), "upper");
+}
+
+TEST_F(RealFileSystemTest, MissingLastPartIsCreatedAsWrittenInTheExistingDirectory) {
+  stdfs::create_directory("sub");
+  FileHandle handle = -1;
+  ASSERT_EQ(fs_.Open("SUB\\DIR1.TXT", OpenMode::kOpenOrCreate, &handle), 0);
+  ASSERT_EQ(fs_.Write(handle, 0, "entry", 5), 0);
+  ASSERT_EQ(fs_.Close(handle), 0);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"sub"}));
+  EXPECT_EQ(Entries("sub"), (std::set<std::string>{"DIR1.TXT"}));
+  EXPECT_EQ(Contents("sub/DIR1.TXT"), "entry");
+  // Found again under any case, not created twice.
+  ASSERT_EQ(fs_.Open("sub\\dir1.txt", OpenMode::kOpenOrCreate, &handle), 0);
+  ASSERT_EQ(fs_.Close(handle), 0);
+  EXPECT_EQ(Entries("sub"), (std::set<std::string>{"DIR1.TXT"}));
+}
+
+TEST_F(RealFileSystemTest, LongNamesAreUsedWhole) {
+  const std::string name = std::string(90, 'n') + "-0123456789.LOG";
+  const std::string twin = std::string(90, 'n') + "-9876543210.LOG";
+  ASSERT_GT(name.size(), 80u);
+  FileHandle handle = -1;
+  ASSERT_EQ(fs_.Open(name, OpenMode::kCreate, &handle), 0);
+  ASSERT_EQ(fs_.Write(handle, 0, "long", 4), 0);
+  ASSERT_EQ(fs_.Close(handle), 0);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{name}));
+  EXPECT_EQ(fs_.Probe(name), EntryKind::kFile);
+  EXPECT_EQ(fs_.Probe(twin), EntryKind::kNone);
+  EXPECT_EQ(fs_.Probe(name.substr(0, 80)), EntryKind::kNone);
+  EXPECT_EQ(ReadThrough(name), "long");
+}
+
+TEST_F(RealFileSystemTest, RenameReplacesTheTargetFoundUnderAnyCase) {
+  Put("veldan.tmp", "new");
+  Put("veldan.dat", "old");
+  ASSERT_EQ(fs_.Rename("VELDAN.TMP", "VELDAN.DAT"), 0);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"veldan.dat"}));
+  EXPECT_EQ(Contents("veldan.dat"), "new");
+  EXPECT_EQ(fs_.Rename("veldan.tmp", "veldan.dat"), 2);
+  EXPECT_EQ(Contents("veldan.dat"), "new");
+}
+
+TEST_F(RealFileSystemTest, RemoveDeletesOrdinaryFilesOnly) {
+  stdfs::create_directory("sub");
+  Put("plain.txt", "x");
+  EXPECT_EQ(fs_.Remove("PLAIN.TXT"), 0);
+  EXPECT_EQ(fs_.Remove("plain.txt"), 2);
+  EXPECT_EQ(fs_.Remove("nodir\\plain.txt"), 3);
+  EXPECT_EQ(fs_.Remove("sub"), 5);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"sub"}));
+}
+
+TEST_F(RealFileSystemTest, ReadWriteSizeAndTruncateWorkOnTheSameBytes) {
+  FileHandle handle = -1;
+  ASSERT_EQ(fs_.Open("data.bin", OpenMode::kCreate, &handle), 0);
+  ASSERT_EQ(fs_.Write(handle, 0, "hello", 5), 0);
+  ASSERT_EQ(fs_.Write(handle, 10, "world", 5), 0);
+  std::uint64_t size = 0;
+  ASSERT_EQ(fs_.Size(handle, &size), 0);
+  EXPECT_EQ(size, 15u);
+  char buffer[32] = {};
+  std::size_t got = 0;
+  ASSERT_EQ(fs_.Read(handle, 3, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(std::string(buffer, got), std::string("lo\0\0\0\0\0world", 12));
+  ASSERT_EQ(fs_.Read(handle, 15, buffer, sizeof buffer, &got), 0);
+  EXPECT_EQ(got, 0u);
+  ASSERT_EQ(fs_.Truncate(handle, 4), 0);
+  ASSERT_EQ(fs_.Sync(handle), 0);
+  ASSERT_EQ(fs_.Close(handle), 0);
+  EXPECT_EQ(Contents("data.bin"), "hell");
+
+  // Opening for appending keeps the bytes; creating again empties the file.
+  ASSERT_EQ(fs_.Open("DATA.BIN", OpenMode::kOpenOrCreate, &handle), 0);
+  ASSERT_EQ(fs_.Size(handle, &size), 0);
+  EXPECT_EQ(size, 4u);
+  ASSERT_EQ(fs_.Close(handle), 0);
+  ASSERT_EQ(fs_.Open("DATA.BIN", OpenMode::kCreate, &handle), 0);
+  ASSERT_EQ(fs_.Close(handle), 0);
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"data.bin"}));
+  EXPECT_EQ(Contents("data.bin"), "");
+}
+
+TEST_F(RealFileSystemTest, WritingAFileOpenedForReadingIsRefused) {
+  Put("plain.txt", "keep");
+  FileHandle handle = -1;
+  ASSERT_EQ(fs_.Open("plain.txt", OpenMode::kRead, &handle), 0);
+  EXPECT_NE(fs_.Write(handle, 0, "x", 1), 0);
+  fs_.Close(handle);
+  EXPECT_EQ(Contents("plain.txt"), "keep");
+}
+
+TEST_F(RealFileSystemTest, PermissionsAreCopiedFromTheModel) {
+  Put("veldan.dat", "old");
+  stdfs::permissions("veldan.dat", stdfs::perms::owner_read | stdfs::perms::owner_write);
+  FileHandle handle = -1;
+  ASSERT_EQ(fs_.Open("veldan.tmp", OpenMode::kCreateNew, &handle), 0);
+  EXPECT_EQ(fs_.CopyPermissions("VELDAN.DAT", handle), 0);
+  EXPECT_EQ(fs_.CopyPermissions("missing.dat", handle), 2);
+  ASSERT_EQ(fs_.Close(handle), 0);
+  EXPECT_EQ(stdfs::status("veldan.tmp").permissions(),
+            stdfs::perms::owner_read | stdfs::perms::owner_write);
+}
+
+TEST_F(RealFileSystemTest, DirectorySyncNeedsTheDirectory) {
+  stdfs::create_directory("sub");
+  EXPECT_EQ(fs_.SyncDirectory("veldan.dat"), 0);
+  EXPECT_EQ(fs_.SyncDirectory("SUB\\DIR1"), 0);
+  EXPECT_EQ(fs_.SyncDirectory("nodir\\DIR1"), 3);
+}
+
+TEST_F(RealFileSystemTest, WorkDirectoryLockIsExclusive) {
+  FileHandle first = -1;
+  FileHandle second = -1;
+  ASSERT_EQ(fs_.LockWorkDirectory(&first), 0);
+  EXPECT_EQ(fs_.LockWorkDirectory(&second), kLockViolation);
+  fs_.Unlock(first);
+  ASSERT_EQ(fs_.LockWorkDirectory(&second), 0);
+  fs_.Unlock(second);
+}
+
+}  // namespace
+}  // namespace veldan

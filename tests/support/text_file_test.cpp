@@ -1,0 +1,185 @@
+// DOS text files: the line rules of TextReader and the append rules of AppendText (Ctrl-Z cut,
+// a missing line end finished, header only for a missing file, never truncated, durable).
+#include "support/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fakes/faulty_file_system.h"
+#include "fakes/memory_file_system.h"
+
+namespace veldan {
+namespace {
+
+std::vector<std::string> ReadAll(FileSystem& fs, const std::string& name) {
+  TextReader reader(fs, name, FileRole::kListing);
+  std::vector<std::string> lines;
+  Line line;
+  while (reader.ReadLine(line)) lines.push_back(line.str());
+  reader.Close();
+  return lines;
+}
+
+// Calls `body` and answers the IoFailure it throws; fails the test when it throws none.
+template <typename Body>
+IoFailure FailureOf(Body body) {
+  try {
+    body();
+  } catch (const IoFailure& failure) {
+    return failure;
+  }
+  ADD_FAILURE() << "no I/O failure stop";
+  return {};
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(TextReaderTest, FollowsTheLineRules) {
+  const std::string a255(255, 'a');
+  const struct {
+    const char* name;
+    std::string content;
+    Lines expected;
+  } kCases[] = {
+      {"CR ends a line", "ONE\rTWO\r", {"ONE", "TWO"}},
+      {"CR LF ends a line", "ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+      {"a bare LF ends a line", "ONE\nTWO\n", {"ONE", "TWO"}},
+      {"LF then CR are two line ends", "ONE\n\rTWO", {"ONE", "", "TWO"}},
+      {"CR CR LF is an empty line between", "ONE\r\r\nTWO", {"ONE", "", "TWO"}},
+      {"empty lines are lines", "\r\n\r\n", {"", ""}},
+      {"Ctrl-Z mid-line ends the file", "ONE\r\nTW\x1AO\r\nTHREE\r\n", {"ONE", "TW"}},
+      {"Ctrl-Z at a line start ends the file", "ONE\r\n\x1ATWO\r\n", {"ONE"}},
+      {"a 300-character line is read as its first 255", a255 + std::string(45, 'b') + "\r\nNEXT",
+       {a255, "NEXT"}},
+      {"a 255-character line is read whole", a255 + "\r\n", {a255}},
+      {"an empty file has no lines", "", {}},
+      {"a final line without line end is read", "ONE\r\nTWO", {"ONE", "TWO"}},
+      {"other bytes are ordinary characters", std::string("\t\0\xB3\xFF x", 6),
+       {std::string("\t\0\xB3\xFF x", 6)}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    fs.SetFile("LIST.TXT", c.content);
+    EXPECT_EQ(ReadAll(fs, "LIST.TXT"), c.expected);
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+// Line ends and skipped tails that straddle the reader's buffer refills, whatever its size.
+TEST(TextReaderTest, LineEndsAcrossBufferBoundariesCountOnce) {
+  for (const std::size_t boundary : {4096u, 8192u, 16384u, 32768u, 65536u, 131072u}) {
+    SCOPED_TRACE(boundary);
+    MemoryFileSystem fs;
+    const std::string short_line(boundary - 300, 's');
+    // 298 characters, so that the CR is the last byte before the boundary and the LF the first
+    // after it; the first line is skipped across earlier boundaries.
+    const std::string long_line(298, 'l');
+    fs.SetFile("LIST.TXT", short_line + "\n" + long_line + "\r\nNEXT\r\n");
+    const Lines lines = ReadAll(fs, "LIST.TXT");
+    EXPECT_EQ(lines, (Lines{std::string(255, 's'), std::string(255, 'l'), "NEXT"}));
+  }
+}
+
+TEST(TextReaderTest, EmptyNameReadsStandardInput) {
+  MemoryFileSystem fs;
+  fs.SetStandardInput("FILE=A.LST,DIR1\r\nFILE=B.LST,DIR2");
+  EXPECT_EQ(ReadAll(fs, ""), (Lines{"FILE=A.LST,DIR1", "FILE=B.LST,DIR2"}));
+}
+
+TEST(TextReaderTest, RefusedOperationsAreTheFailureStop) {
+  MemoryFileSystem fs;
+  fs.AddDirectory("CD");
+  const IoFailure missing = FailureOf([&] { TextReader(fs, "CD\\NONE.LST", FileRole::kListing); });
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_EQ(missing.role, FileRole::kListing);
+  EXPECT_EQ(missing.operation, Operation::kOpenRead);
+  EXPECT_EQ(missing.file, "CD\\NONE.LST");
+
+  const IoFailure no_path = FailureOf([&] { TextReader(fs, "NODIR\\A.LST", FileRole::kListing); });
+  EXPECT_EQ(no_path.code, 3);
+
+  fs.SetFile("CD/A.LST", "ONE\r\n");
+  FaultyFileSystem faulty(fs);
+  faulty.FailCall(2, 100);  // the first read after the open
+  const IoFailure unreadable = FailureOf([&] { ReadAll(faulty, "CD/A.LST"); });
+  EXPECT_EQ(unreadable.code, 100);
+  EXPECT_EQ(unreadable.role, FileRole::kListing);
+  EXPECT_EQ(unreadable.operation, Operation::kRead);
+}
+
+TEST(AppendTextTest, FollowsTheAppendRules) {
+  const std::string tail127(127, 'x');
+  const struct {
+    const char* name;
+    std::optional<std::string> before;  // nothing: the file is missing
+    std::string after;
+  } kCases[] = {
+      {"a missing file is created with the header", std::nullopt, "HEAD\r\nNEW\r\n"},
+      {"an existing file keeps its bytes and gets no header", "OLD\r\n", "OLD\r\nNEW\r\n"},
+      {"an existing empty file gets no header", "", "NEW\r\n"},
+      {"a last line without line end gets CR LF", "OLD", "OLD\r\nNEW\r\n"},
+      {"a last line ending in a lone CR gets LF", "OLD\r", "OLD\r\nNEW\r\n"},
+      {"a last line ending in LF is complete", "OLD\n", "OLD\nNEW\r\n"},
+      {"a final Ctrl-Z is cut", "OLD\r\n\x1A", "OLD\r\nNEW\r\n"},
+      {"junk after a Ctrl-Z goes with it", "OLD\r\n\x1AJUNK", "OLD\r\nNEW\r\n"},
+      {"the cut is at the first Ctrl-Z", "OLD\r\n\x1AMORE\x1A", "OLD\r\nNEW\r\n"},
+      {"a line left open by the cut gets CR LF", "OLD\x1A", "OLD\r\nNEW\r\n"},
+      {"a Ctrl-Z at the very start empties a short file", "\x1AJUNK", "NEW\r\n"},
+      {"a Ctrl-Z 128 bytes from the end is cut", "OLD\r\n\x1A" + tail127, "OLD\r\nNEW\r\n"},
+      {"a Ctrl-Z 129 bytes from the end stays", "OLD\r\n\x1Ax" + tail127,
+       "OLD\r\n\x1Ax" + tail127 + "\r\nNEW\r\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    if (c.before) fs.SetFile("DIR1", *c.before);
+    const bool created = AppendText(fs, "DIR1", FileRole::kDirFile, "NEW\r\n", "HEAD\r\n");
+    EXPECT_EQ(fs.File("DIR1"), c.after);
+    EXPECT_EQ(created, !c.before.has_value());
+    EXPECT_EQ(fs.open_handles(), 0);
+  }
+}
+
+TEST(AppendTextTest, LongExistingFileIsNeverTruncated) {
+  std::string old;
+  for (int i = 0; i < 2000; ++i) old += "ENTRY " + std::to_string(i) + "\r\n";
+  MemoryFileSystem fs;
+  fs.SetFile("BOARD/DIR1", old);
+  AppendText(fs, "BOARD\\DIR1", FileRole::kDirFile, "NEW\r\n", "HEAD\r\n");
+  EXPECT_EQ(fs.File("BOARD/DIR1"), old + "NEW\r\n");
+}
+
+TEST(AppendTextTest, AppendIsOneWriteThatSurvivesACrash) {
+  MemoryFileSystem fs;
+  FaultyFileSystem faulty(fs);
+  AppendText(faulty, "DIR1", FileRole::kDirFile, "ONE\r\nTWO\r\n", "HEAD\r\n");
+  AppendText(faulty, "DIR1", FileRole::kDirFile, "THREE\r\n", "HEAD\r\n");
+  int writes = 0;
+  for (const auto& call : faulty.trace()) writes += call.operation == "write";
+  EXPECT_EQ(writes, 2);
+  // A power cut keeps the new file's entry in its directory and every appended byte.
+  fs.Crash(CrashKind::kDropUnsynced);
+  EXPECT_EQ(fs.File("DIR1"), "HEAD\r\nONE\r\nTWO\r\nTHREE\r\n");
+}
+
+TEST(AppendTextTest, RefusedOperationsAreTheFailureStop) {
+  MemoryFileSystem fs;
+  fs.AddDirectory("BOARD");
+  const IoFailure directory = FailureOf(
+      [&] { AppendText(fs, "BOARD", FileRole::kDirFile, "NEW\r\n"); });
+  EXPECT_EQ(directory.code, 5);
+  EXPECT_EQ(directory.role, FileRole::kDirFile);
+  EXPECT_EQ(directory.operation, Operation::kOpenAppend);
+
+  const IoFailure no_path = FailureOf(
+      [&] { AppendText(fs, "NODIR\\DIR1", FileRole::kDirFile, "NEW\r\n"); });
+  EXPECT_EQ(no_path.code, 3);
+  EXPECT_TRUE(fs.FileNames().empty());
+}
+
+}  // namespace
+}  // namespace veldan
