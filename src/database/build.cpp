@@ -55,6 +55,7 @@ class Builder {
   bool AddContinuation(const Line& line);
   void WritePending();
   BoundedText<20> BuildDay();
+  void Finish();
   int StopFull();
 
   RunContext& run_;
@@ -87,11 +88,15 @@ void Builder::EmptyDirFile(const std::string& name) {
     ReportError(run_.platform.console, run_.log, kErrorCannotEmptyDirFile);
     ThrowIoFailure(105, FileRole::kDirFile, Operation::kCreate, name);
   }
+  // Emptied for good: an old entry that came back after a power cut would be listed twice.
+  dir_file->Sync();
   dir_file->Close();
+  SyncDirectoryOf(run_.platform.fs, name, FileRole::kDirFile);
 }
 
 void Builder::WritePending() {
-  if (!pending_) return;
+  if (!pending_)
+    return;
   database_.Write(database_.Count(), record_);
   pending_ = false;
   if (database_.Count() % kRecordsPerFlush == 0) {
@@ -101,7 +106,8 @@ void Builder::WritePending() {
 }
 
 bool Builder::AddEntry(const Line& line) {
-  if (store_.Count() >= kMaxDescriptionLines) return false;
+  if (store_.Count() >= kMaxDescriptionLines)
+    return false;
   ++entries_;
   WritePending();
   record_.MsgStart = static_cast<std::int16_t>(store_.Count());
@@ -127,7 +133,8 @@ bool Builder::AddContinuation(const Line& line) {
     return false;
   }
   // Before the listing's first entry the line still goes into the store, unreferenced.
-  if (pending_) ++record_.MsgCount;
+  if (pending_)
+    ++record_.MsgCount;
   store_.Write(store_.Count(), DescriptionRecord{line.CopyFrom(32)});
   return true;
 }
@@ -135,7 +142,8 @@ bool Builder::AddContinuation(const Line& line) {
 bool Builder::ReadListing(const FileLine& file_line) {
   run_.platform.console.WriteLine("-reading contents of " + file_line.listing.str());
   record_.DirFile = file_line.dir_file;
-  if (run_.settings.RecreateDirs) EmptyDirFile(file_line.dir_file.str());
+  if (run_.settings.RecreateDirs)
+    EmptyDirFile(file_line.dir_file.str());
   record_.MsgStart = static_cast<std::int16_t>(std::min(store_.Count(), kMaxMsgCount));
   record_.MsgCount = 1;
   pending_ = false;
@@ -144,7 +152,8 @@ bool Builder::ReadListing(const FileLine& file_line) {
   Line line;
   while (listing.ReadLine(line)) {
     const bool stored = IsEntryLine(line) ? AddEntry(line) : AddContinuation(line);
-    if (!stored) return false;
+    if (!stored)
+      return false;
   }
   listing.Close();
   WritePending();
@@ -155,12 +164,19 @@ bool Builder::ReadListing(const FileLine& file_line) {
   return true;
 }
 
-int Builder::StopFull() {
-  WritePending();
+// The store goes to disk first, so that no durable record points past its lines; then the new
+// names themselves.
+void Builder::Finish() {
   store_.Sync();
   database_.Sync();
   database_.Close();
   store_.Close();
+  SyncDirectoryOf(run_.platform.fs, kDatabaseFileName, FileRole::kDatabase);
+}
+
+int Builder::StopFull() {
+  WritePending();
+  Finish();
   ReportError(run_.platform.console, run_.log, kErrorDatabaseFull);
   Console& console = run_.platform.console;
   console.WriteLine("-the CD-ROM holds more description lines than one database can take:");
@@ -177,20 +193,19 @@ int Builder::Run() {
   Line line;
   while (cdrom.ReadLine(line)) {
     NormalizeLine(line);
-    if (!line.StartsWith("FILE=")) continue;
+    if (!line.StartsWith("FILE="))
+      continue;
     const FileLine file_line = SplitFileLine(line);
     // Without both names the line would read the console or empty the listing itself.
     if (file_line.listing.empty() || file_line.dir_file.empty()) {
       ReportError(console, run_.log, kErrorIncompleteFileLine);
       continue;
     }
-    if (!ReadListing(file_line)) return StopFull();
+    if (!ReadListing(file_line))
+      return StopFull();
   }
   cdrom.Close();
-  database_.Sync();
-  store_.Sync();
-  database_.Close();
-  store_.Close();
+  Finish();
   console.WriteLine("-total files inserted into database " + std::to_string(entries_));
   return 0;
 }

@@ -44,7 +44,8 @@ Line UploadLine(std::string_view upload_text) {
 std::string EntryBlock(const FileRecord& record, std::string_view date,
                        const std::vector<DescriptionRecord>& descriptions,
                        std::string_view upload_text) {
-  const std::string_view first = descriptions.empty() ? std::string_view() : descriptions[0].Text.view();
+  const std::string_view first =
+      descriptions.empty() ? std::string_view() : descriptions[0].Text.view();
   std::string block = EntryLine(record, date, first).str();
   block += kLineEnd;
   for (std::size_t i = 1; i < descriptions.size(); ++i) {

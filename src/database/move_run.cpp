@@ -1,6 +1,7 @@
 // The move run.
 #include "database/move_run.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,14 @@ constexpr std::int32_t kMaxRecords = 32768;
 struct Database {
   FileDatabase files;
   DescriptionStore descriptions;
+  std::set<std::string> appended;  // the DIR files this run has appended to
 };
 
 Database OpenDatabase(FileSystem& fs) {
   return {FileDatabase::Open(fs, kDatabaseFileName, FileRole::kDatabase, RecordAccess::kReadWrite),
           DescriptionStore::Open(fs, kDescriptionFileName, FileRole::kDescriptions,
-                                 RecordAccess::kReadOnly)};
+                                 RecordAccess::kReadOnly),
+          {}};
 }
 
 // The first damage that would make the run write something wrong, or 0. Marked records are
@@ -40,11 +43,13 @@ std::int16_t FindDamage(Database& database) {
   }
   for (std::int32_t i = 0; i < database.files.Count(); ++i) {
     const FileRecord record = database.files.Read(i);
-    if (IsMoved(record)) continue;
+    if (IsMoved(record))
+      continue;
     if (record.MsgStart < 0 || record.MsgCount < 1 || record.MsgStart + record.MsgCount > lines) {
       return kErrorDamagedPointer;
     }
-    if (record.DirFile.empty()) return kErrorDamagedDirFile;
+    if (record.DirFile.empty())
+      return kErrorDamagedDirFile;
   }
   return 0;
 }
@@ -63,7 +68,10 @@ void MoveEntry(RunContext& run, Database& database, std::int32_t index, FileReco
   const Stamp stamp = StampNow(run.platform.clock);
   const std::string block =
       EntryBlock(record, stamp.DateStr.view(), lines, run.settings.UploadText.view());
-  AppendText(run.platform.fs, record.DirFile.str(), FileRole::kDirFile, block);
+  // One directory sync per DIR file and run is enough to make its name durable.
+  const bool first_append = database.appended.insert(record.DirFile.str()).second;
+  AppendText(run.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
+             first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
   run.log.WriteLog("\"" + record.FileName.str() + "\" moved to " + record.DirFile.str());
   record.FileName = DELETED_MARK;
   database.files.Write(index, record);
@@ -80,10 +88,12 @@ int MoveBatch(RunContext& run, Database& database, SelectionGenerator& generator
     const std::int32_t index = generator.Draw(live);
     const FileRecord record = database.files.Read(index);
     if (IsMoved(record)) {
-      if (++deleted_hits > kMaxDeletedHits) done = true;
+      if (++deleted_hits > kMaxDeletedHits)
+        done = true;
       continue;
     }
-    if (++moved >= run.settings.MaxPerDay) done = true;
+    if (++moved >= run.settings.MaxPerDay)
+      done = true;
     MoveEntry(run, database, index, record);
   }
   return moved;
@@ -119,14 +129,14 @@ int MoveFiles(RunContext& run, SelectionGenerator& generator) {
   PackDatabase(run);
   run.log.WriteLog("Total " + std::to_string(moved) + " file(s) processed");
 
-  FileDatabase packed = FileDatabase::Open(run.platform.fs, kDatabaseFileName,
-                                           FileRole::kDatabase, RecordAccess::kReadOnly);
+  FileDatabase packed = FileDatabase::Open(run.platform.fs, kDatabaseFileName, FileRole::kDatabase,
+                                           RecordAccess::kReadOnly);
   const std::int32_t left = LiveCount(packed);
   packed.Close();
   settings.MaxPerDay = static_cast<std::int16_t>(std::min<std::int32_t>(left, INT16_MAX));
-  run.log.WriteLog(left == 0 ? std::string("Database is now empty.")
-                             : "Database contains " + std::to_string(left) +
-                                   " file(s) left to process.");
+  run.log.WriteLog(left == 0
+                       ? std::string("Database is now empty.")
+                       : "Database contains " + std::to_string(left) + " file(s) left to process.");
   console.WriteLine("-total of " + std::to_string(moved) + " file(s) processed");
   // Logged first, so that a run whose last log line fails never shows "-program completed.".
   run.log.WriteLog("VELDAN completed");

@@ -33,15 +33,16 @@ RecordFile<Record> RecordFile<Record>::CreateNew(FileSystem& fs, const std::stri
 }
 
 template <typename Record>
-RecordFile<Record> RecordFile<Record>::Open(FileSystem& fs, const std::string& name,
-                                            FileRole role, RecordAccess access) {
+RecordFile<Record> RecordFile<Record>::Open(FileSystem& fs, const std::string& name, FileRole role,
+                                            RecordAccess access) {
   const OpenMode mode = access == RecordAccess::kReadOnly ? OpenMode::kRead : OpenMode::kReadWrite;
   return RecordFile(DiskFile(fs, name, role, mode));
 }
 
 template <typename Record>
 void RecordFile<Record>::Flush() {
-  if (added_.empty()) return;
+  if (added_.empty())
+    return;
   file_.WriteAt(static_cast<std::uint64_t>(written_count_) * kRecordSize, added_);
   written_count_ = count_;
   added_.clear();
@@ -77,7 +78,8 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
   if (index == count_) {
     added_.append(data);
     ++count_;
-    if (added_.size() >= kAddedBlock) Flush();
+    if (added_.size() >= kAddedBlock)
+      Flush();
     return;
   }
   Flush();

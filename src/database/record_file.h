@@ -51,7 +51,7 @@ class RecordFile {
   std::int32_t count_ = 0;          // records in the file plus those still collected
   std::int32_t written_count_ = 0;  // records the file system has
   std::uint64_t stray_bytes_ = 0;
-  std::string added_;               // records collected for the end of the file
+  std::string added_;  // records collected for the end of the file
   // A window of records read ahead, for passes from first to last.
   std::int32_t window_first_ = 0;
   std::int32_t window_count_ = 0;

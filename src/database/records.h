@@ -21,9 +21,9 @@ inline constexpr const char* kPackFileName = "veldan.tmp";
 
 struct FileRecord {
   BoundedText<12> FileName;
-  BoundedText<12> Size;      // the listed size, commas removed
-  BoundedText<12> Date;      // the build day, MM-DD-YY; never read back
-  BoundedText<128> DirFile;  // the DIR file that is to receive the entry
+  BoundedText<12> Size;       // the listed size, commas removed
+  BoundedText<12> Date;       // the build day, MM-DD-YY; never read back
+  BoundedText<128> DirFile;   // the DIR file that is to receive the entry
   std::int16_t MsgStart = 0;  // first description line in veldan.msg
   std::int16_t MsgCount = 1;  // number of description lines, at least 1
 };

@@ -14,21 +14,27 @@ constexpr std::string_view kMaximumKey = "MAXIMUMFILESPERDAY=";
 constexpr std::string_view kUploadKey = "UPLOAD=";
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return -1;
 }
 
 // The digits' value, or false when a character is no digit or the value does not fit.
 bool ParseDigits(std::string_view digits, bool hex, std::uint32_t* value) {
-  if (digits.empty()) return false;
+  if (digits.empty())
+    return false;
   std::uint64_t total = 0;
   for (const char c : digits) {
     const int digit = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
-    if (digit < 0) return false;
+    if (digit < 0)
+      return false;
     total = total * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-    if (total > (hex ? 0xFFFFFFFFull : 2147483647ull)) return false;
+    if (total > (hex ? 0xFFFFFFFFull : 2147483647ull))
+      return false;
   }
   *value = static_cast<std::uint32_t>(total);
   return true;
@@ -44,10 +50,13 @@ std::int16_t ParseNumber(std::string_view text) {
     text.remove_prefix(1);
   }
   const bool hex = !text.empty() && text.front() == '$';
-  if (hex) text.remove_prefix(1);
+  if (hex)
+    text.remove_prefix(1);
   std::uint32_t value = 0;
-  if (!ParseDigits(text, hex, &value)) return 0;
-  if (negative) value = 0u - value;
+  if (!ParseDigits(text, hex, &value))
+    return 0;
+  if (negative)
+    value = 0u - value;
   const auto low = static_cast<std::uint16_t>(value & 0xFFFFu);
   return static_cast<std::int16_t>(low >= 0x8000u ? static_cast<int>(low) - 0x10000 : low);
 }
@@ -65,7 +74,8 @@ void ReadConfiguration(RunContext& run) {
   while (reader.ReadLine(line)) {
     Line raw = line;
     NormalizeLine(line);
-    if (line == "RANDOM=TRUE" || line == "RANDOM=FALSE") continue;  // every draw is random
+    if (line == "RANDOM=TRUE" || line == "RANDOM=FALSE")
+      continue;  // every draw is random
     if (line.StartsWith(kMinimumKey)) {
       settings.MinPerDay = ParseNumber(line.CopyFrom(20).view());
       console.WriteLine("-miniumum files per day " + std::to_string(settings.MinPerDay));

@@ -74,10 +74,8 @@ void PaintBanner(Console& console) {
   console.WriteLine();
   console.SetBackground(kBlue);
   const std::pair<int, std::string> pieces[] = {
-      {kWhite, " VELDAN " + std::string(kVersion) + " "},
-      {kBlack, std::string(kBar)},
-      {kLightGreen, " CDROM DISK FILE TOSSER UTILITY "},
-      {kBlack, std::string(kBar)},
+      {kWhite, " VELDAN " + std::string(kVersion) + " "}, {kBlack, std::string(kBar)},
+      {kLightGreen, " CDROM DISK FILE TOSSER UTILITY "},  {kBlack, std::string(kBar)},
       {kYellow, " FOR PCBOARD 15.2 SOFTWARE "},
   };
   for (const auto& [colour, text] : pieces) {
@@ -108,11 +106,14 @@ OptionResult InterpretArguments(const std::vector<std::string>& args, RunSetting
   for (const std::string& arg : args) {
     Line word(arg);
     NormalizeLine(word);
-    if (word.size() < 2 || (word.at(1) != '/' && word.at(1) != '-')) continue;
+    if (word.size() < 2 || (word.at(1) != '/' && word.at(1) != '-'))
+      continue;
     for (const Option& option : kOptions) {
-      if (option.letter != word.at(2)) continue;
+      if (option.letter != word.at(2))
+        continue;
       const OptionResult result = option.handler(word, settings, console);
-      if (result != OptionResult::kGoOn) return result;
+      if (result != OptionResult::kGoOn)
+        return result;
     }
   }
   return OptionResult::kGoOn;
@@ -123,12 +124,14 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
   // Two copies at once would share veldan.tmp and the DIR files; the second one does nothing.
   const std::optional<WorkDirectoryLock> lock = WorkDirectoryLock::Take(platform.fs);
   if (!lock) {
-    platform.console.WriteLine("-another copy of VELDAN is running in this directory; nothing was done.");
+    platform.console.WriteLine(
+        "-another copy of VELDAN is running in this directory; nothing was done.");
     return kLockViolation;
   }
   ActivityLog log(platform.fs, platform.clock, settings.LogEnabled);
   RunContext run{platform, settings, log};
-  if (settings.LogEnabled && FileExists(platform.fs, kLogFileName)) log.WriteLogSeparator();
+  if (settings.LogEnabled && FileExists(platform.fs, kLogFileName))
+    log.WriteLogSeparator();
   log.WriteLog(kStartMessage);
 
   if (settings.ConfigName.empty()) {
@@ -136,9 +139,11 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
     return 0;
   }
   ReadConfiguration(run);
-  if (!settings.InitMode) return MoveFiles(run, generator);
+  if (!settings.InitMode)
+    return MoveFiles(run, generator);
   const int status = BuildDatabase(run);
-  if (status != 0) return status;
+  if (status != 0)
+    return status;
   // Logged first, so that a run whose last log line fails never shows "-program completed.".
   log.WriteLog("VELDAN completed");
   platform.console.WriteLine("-program completed.");

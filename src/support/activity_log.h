@@ -31,6 +31,8 @@ class ActivityLog {
   FileSystem& fs_;
   Clock& clock_;
   bool enabled_;
+  // The log's directory entry is durable once the run's first append has synced it.
+  bool directory_synced_ = false;
 };
 
 }  // namespace veldan

@@ -43,10 +43,12 @@ class BoundedText {
   // Characters p to p+n-1; only those that exist are taken. p below 1 counts as 1,
   // a negative n as 0.
   BoundedText Copy(int p, int n) const {
-    if (p < 1) { p = 1;
-}
-    if (n <= 0 || static_cast<std::size_t>(p) > length_) { return {};
-}
+    if (p < 1) {
+      p = 1;
+    }
+    if (n <= 0 || static_cast<std::size_t>(p) > length_) {
+      return {};
+    }
     const std::size_t start = static_cast<std::size_t>(p) - 1;
     return BoundedText(view().substr(start, static_cast<std::size_t>(n)));
   }
@@ -56,8 +58,9 @@ class BoundedText {
   // Puts `t` before position p, truncating the result to the capacity; p beyond the end
   // appends. p below 1 counts as 1.
   void Insert(std::string_view t, int p) {
-    if (p < 1) { p = 1;
-}
+    if (p < 1) {
+      p = 1;
+    }
     const std::size_t at = std::min(static_cast<std::size_t>(p) - 1, std::size_t{length_});
     std::string joined(view().substr(0, at));
     joined.append(t);
@@ -68,19 +71,22 @@ class BoundedText {
   // Removes n characters from position p; nothing happens when p is beyond the length
   // or n is 0 or less.
   void Delete(int p, int n) {
-    if (p < 1 || n <= 0 || static_cast<std::size_t>(p) > length_) { return;
-}
+    if (p < 1 || n <= 0 || static_cast<std::size_t>(p) > length_) {
+      return;
+    }
     std::string rest(view().substr(0, static_cast<std::size_t>(p) - 1));
     const std::size_t after = static_cast<std::size_t>(p) - 1 + static_cast<std::size_t>(n);
-    if (after < length_) { rest.append(view().substr(after));
-}
+    if (after < length_) {
+      rest.append(view().substr(after));
+    }
     Assign(rest);
   }
 
   // The position of the first occurrence of `t`, 0 when there is none.
   int Find(std::string_view t) const {
-    if (t.empty()) { return 0;
-}
+    if (t.empty()) {
+      return 0;
+    }
     const std::size_t at = view().find(t);
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
   }

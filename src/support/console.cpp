@@ -6,20 +6,24 @@
 namespace veldan {
 
 void Console::Write(std::string_view text) {
-  if (BreakPending()) throw UserBreak{};
+  if (BreakPending())
+    throw UserBreak{};
   Put(text, foreground_, background_);
-  if (!text.empty()) line_open_ = text.back() != '\n';
+  if (!text.empty())
+    line_open_ = text.back() != '\n';
 }
 
 void Console::WriteLine(std::string_view text) {
-  if (BreakPending()) throw UserBreak{};
+  if (BreakPending())
+    throw UserBreak{};
   Put(text, foreground_, background_);
   Put("\n", foreground_, background_);
   line_open_ = false;
 }
 
 void Console::WriteFinalLine(std::string_view text) {
-  if (line_open_) Put("\n", foreground_, background_);
+  if (line_open_)
+    Put("\n", foreground_, background_);
   Put(text, foreground_, background_);
   Put("\n", foreground_, background_);
   line_open_ = false;

@@ -24,21 +24,24 @@ DiskFile::DiskFile(FileSystem& fs, std::string name, FileRole role)
 
 DiskFile::DiskFile(FileSystem& fs, std::string name, FileRole role, OpenMode mode)
     : DiskFile(fs, std::move(name), role) {
-  if (const int code = fs_->Open(name_, mode, &handle_)) Fail(code, OpenOperation(mode));
+  if (const int code = fs_->Open(name_, mode, &handle_))
+    Fail(code, OpenOperation(mode));
   open_ = true;
 }
 
 std::optional<DiskFile> DiskFile::OpenIfPossible(FileSystem& fs, std::string name, FileRole role,
                                                  OpenMode mode) {
   DiskFile file(fs, std::move(name), role);
-  if (fs.Open(file.name_, mode, &file.handle_) != 0) return std::nullopt;
+  if (fs.Open(file.name_, mode, &file.handle_) != 0)
+    return std::nullopt;
   file.open_ = true;
   return file;
 }
 
 DiskFile DiskFile::StandardInput(FileSystem& fs, FileRole role) {
   DiskFile file(fs, std::string(), role);
-  if (const int code = fs.OpenStandardInput(&file.handle_)) file.Fail(code, Operation::kOpenRead);
+  if (const int code = fs.OpenStandardInput(&file.handle_))
+    file.Fail(code, Operation::kOpenRead);
   file.open_ = true;
   return file;
 }
@@ -51,7 +54,8 @@ DiskFile::DiskFile(DiskFile&& other) noexcept
       open_(std::exchange(other.open_, false)) {}
 
 DiskFile::~DiskFile() {
-  if (open_) fs_->Close(handle_);
+  if (open_)
+    fs_->Close(handle_);
 }
 
 void DiskFile::Fail(int code, Operation operation) const {
@@ -60,12 +64,14 @@ void DiskFile::Fail(int code, Operation operation) const {
 
 std::size_t DiskFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
   std::size_t got = 0;
-  if (const int code = fs_->Read(handle_, offset, buffer, size, &got)) Fail(code, Operation::kRead);
+  if (const int code = fs_->Read(handle_, offset, buffer, size, &got))
+    Fail(code, Operation::kRead);
   return got;
 }
 
 void DiskFile::ReadExactly(std::uint64_t offset, char* buffer, std::size_t size) {
-  if (ReadAt(offset, buffer, size) != size) Fail(100, Operation::kRead);
+  if (ReadAt(offset, buffer, size) != size)
+    Fail(100, Operation::kRead);
 }
 
 void DiskFile::WriteAt(std::uint64_t offset, std::string_view data) {
@@ -76,32 +82,39 @@ void DiskFile::WriteAt(std::uint64_t offset, std::string_view data) {
 
 std::uint64_t DiskFile::Size() {
   std::uint64_t size = 0;
-  if (const int code = fs_->Size(handle_, &size)) Fail(code, Operation::kSize);
+  if (const int code = fs_->Size(handle_, &size))
+    Fail(code, Operation::kSize);
   return size;
 }
 
 void DiskFile::Truncate(std::uint64_t size) {
-  if (const int code = fs_->Truncate(handle_, size)) Fail(code, Operation::kTruncate);
+  if (const int code = fs_->Truncate(handle_, size))
+    Fail(code, Operation::kTruncate);
 }
 
 void DiskFile::Sync() {
-  if (const int code = fs_->Sync(handle_)) Fail(code, Operation::kSync);
+  if (const int code = fs_->Sync(handle_))
+    Fail(code, Operation::kSync);
 }
 
 void DiskFile::CopyPermissionsFrom(const std::string& model) {
-  if (const int code = fs_->CopyPermissions(model, handle_)) Fail(code, Operation::kPermissions);
+  if (const int code = fs_->CopyPermissions(model, handle_))
+    Fail(code, Operation::kPermissions);
 }
 
 void DiskFile::Close() {
   open_ = false;
-  if (const int code = fs_->Close(handle_)) Fail(code, Operation::kClose);
+  if (const int code = fs_->Close(handle_))
+    Fail(code, Operation::kClose);
 }
 
 std::optional<WorkDirectoryLock> WorkDirectoryLock::Take(FileSystem& fs) {
   FileHandle handle = -1;
   const int code = fs.LockWorkDirectory(&handle);
-  if (code == kLockViolation) return std::nullopt;
-  if (code != 0) ThrowIoFailure(code, FileRole::kWorkDirectory, Operation::kLock, ".");
+  if (code == kLockViolation)
+    return std::nullopt;
+  if (code != 0)
+    ThrowIoFailure(code, FileRole::kWorkDirectory, Operation::kLock, ".");
   return WorkDirectoryLock(fs, handle);
 }
 
@@ -109,15 +122,18 @@ WorkDirectoryLock::WorkDirectoryLock(WorkDirectoryLock&& other) noexcept
     : fs_(other.fs_), handle_(other.handle_), held_(std::exchange(other.held_, false)) {}
 
 WorkDirectoryLock::~WorkDirectoryLock() {
-  if (held_) fs_->Unlock(handle_);
+  if (held_)
+    fs_->Unlock(handle_);
 }
 
 void DeleteFile(FileSystem& fs, const std::string& name, FileRole role) {
-  if (const int code = fs.Remove(name)) ThrowIoFailure(code, role, Operation::kDelete, name);
+  if (const int code = fs.Remove(name))
+    ThrowIoFailure(code, role, Operation::kDelete, name);
 }
 
 void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role) {
-  if (const int code = fs.Rename(from, to)) ThrowIoFailure(code, role, Operation::kRename, from);
+  if (const int code = fs.Rename(from, to))
+    ThrowIoFailure(code, role, Operation::kRename, from);
 }
 
 void SyncDirectoryOf(FileSystem& fs, const std::string& name, FileRole role) {

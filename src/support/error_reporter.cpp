@@ -49,7 +49,8 @@ constexpr std::string_view kUnknownError = "INTERNAL WENDRIK ERROR! NOTIFY PROGR
 
 std::string_view ErrorText(int code) {
   for (const ErrorRow& row : kErrors) {
-    if (row.code == code) return row.text;
+    if (row.code == code)
+      return row.text;
   }
   return kUnknownError;
 }

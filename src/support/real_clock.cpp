@@ -10,8 +10,9 @@ namespace {
 struct tm LocalNow(long* microseconds) {
   timeval now{};
   gettimeofday(&now, nullptr);
-  if (microseconds != nullptr) *microseconds = static_cast<long>(now.tv_usec);
-  struct tm local{};
+  if (microseconds != nullptr)
+    *microseconds = static_cast<long>(now.tv_usec);
+  struct tm local {};
   const time_t seconds = now.tv_sec;
   localtime_r(&seconds, &local);
   return local;

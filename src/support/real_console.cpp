@@ -31,7 +31,7 @@ int AnsiColour(int colour) {
 }  // namespace
 
 RealConsole::RealConsole() : colour_(isatty(STDOUT_FILENO) == 1) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -58,7 +58,8 @@ void RealConsole::PutError(std::string_view text) {
 bool RealConsole::BreakPending() { return break_requested != 0; }
 
 void RealConsole::RestoreColours() {
-  if (colour_ && shown_foreground_ >= 0) std::fputs("\x1b[0m", stdout);
+  if (colour_ && shown_foreground_ >= 0)
+    std::fputs("\x1b[0m", stdout);
   std::fflush(stdout);
 }
 

@@ -21,13 +21,15 @@ enum class Direction { kRead, kWrite };
 
 std::string ParentOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
   return path.substr(0, slash);
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -50,10 +52,12 @@ int MapError(int error, Direction direction, const std::string& path = {}) {
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
   const std::size_t n = a.size();
-  if (std::char_traits<char>::length(b) != n) return false;
+  if (std::char_traits<char>::length(b) != n)
+    return false;
   for (std::size_t i = 0; i < n; ++i) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (lower(a[i]) != lower(b[i]))
+      return false;
   }
   return true;
 }
@@ -62,19 +66,24 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 // sorted order when there are several, empty when there is none.
 std::string MatchIgnoringCase(const std::string& directory, const std::string& part) {
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return {};
+  if (dir == nullptr)
+    return {};
   std::vector<std::string> matches;
   while (const dirent* entry = readdir(dir)) {
-    if (SameIgnoringCase(part, entry->d_name)) matches.emplace_back(entry->d_name);
+    if (SameIgnoringCase(part, entry->d_name))
+      matches.emplace_back(entry->d_name);
   }
   closedir(dir);
-  if (matches.empty()) return {};
+  if (matches.empty())
+    return {};
   return *std::min_element(matches.begin(), matches.end());
 }
 
 std::string Join(const std::string& directory, const std::string& part) {
-  if (directory.empty()) return part;
-  if (directory.back() == '/') return directory + part;
+  if (directory.empty())
+    return part;
+  if (directory.back() == '/')
+    return directory + part;
   return directory + "/" + part;
 }
 
@@ -88,13 +97,15 @@ std::string ResolveName(const std::string& name) {
   bool matching = true;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
+    if (end == std::string::npos)
+      end = path.size();
     const std::string part = path.substr(start, end - start);
     start = end + 1;
-    if (part.empty()) continue;
+    if (part.empty())
+      continue;
     std::string next = Join(resolved, part);
     if (matching && part != "." && part != "..") {
-      struct stat info{};
+      struct stat info {};
       if (lstat(next.c_str(), &info) != 0) {
         const std::string found = MatchIgnoringCase(resolved, part);
         if (found.empty()) {
@@ -106,7 +117,8 @@ std::string ResolveName(const std::string& name) {
     }
     resolved = next;
   }
-  if (!path.empty() && path.back() == '/') resolved += '/';
+  if (!path.empty() && path.back() == '/')
+    resolved += '/';
   return resolved;
 }
 
@@ -115,15 +127,19 @@ int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* han
   int flags = O_CLOEXEC;
   Direction direction = Direction::kWrite;
   switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; direction = Direction::kRead; break;
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      direction = Direction::kRead;
+      break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::kOpenOrCreate: flags |= O_RDWR | O_CREAT; break;
   }
   const int fd = open(path.c_str(), flags, 0644);
-  if (fd < 0) return errno == EEXIST ? 5 : MapError(errno, direction, path);
-  struct stat info{};
+  if (fd < 0)
+    return errno == EEXIST ? 5 : MapError(errno, direction, path);
+  struct stat info {};
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
     close(fd);
     return 5;
@@ -141,15 +157,18 @@ int RealFileSystem::Read(FileHandle handle, std::uint64_t offset, char* buffer, 
                          std::size_t* got) {
   std::size_t total = 0;
   while (total < size) {
-    const ssize_t n = handle == kStandardInput
-                          ? read(STDIN_FILENO, buffer + total, size - total)
-                          : pread(handle, buffer + total, size - total,
-                                  static_cast<off_t>(offset + total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return MapError(errno, Direction::kRead);
-    if (n == 0) break;
+    const ssize_t n = handle == kStandardInput ? read(STDIN_FILENO, buffer + total, size - total)
+                                               : pread(handle, buffer + total, size - total,
+                                                       static_cast<off_t>(offset + total));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return MapError(errno, Direction::kRead);
+    if (n == 0)
+      break;
     total += static_cast<std::size_t>(n);
-    if (handle == kStandardInput) break;  // a terminal hands over one line at a time
+    if (handle == kStandardInput)
+      break;  // a terminal hands over one line at a time
   }
   *got = total;
   return 0;
@@ -159,41 +178,50 @@ int RealFileSystem::Write(FileHandle handle, std::uint64_t offset, const char* d
                           std::size_t size) {
   std::size_t total = 0;
   while (total < size) {
-    const ssize_t n = pwrite(handle, data + total, size - total, static_cast<off_t>(offset + total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return MapError(errno, Direction::kWrite);
+    const ssize_t n =
+        pwrite(handle, data + total, size - total, static_cast<off_t>(offset + total));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      return MapError(errno, Direction::kWrite);
     total += static_cast<std::size_t>(n);
   }
   return 0;
 }
 
 int RealFileSystem::Size(FileHandle handle, std::uint64_t* size) {
-  struct stat info{};
-  if (fstat(handle, &info) != 0) return MapError(errno, Direction::kRead);
+  struct stat info {};
+  if (fstat(handle, &info) != 0)
+    return MapError(errno, Direction::kRead);
   *size = static_cast<std::uint64_t>(info.st_size);
   return 0;
 }
 
 int RealFileSystem::Truncate(FileHandle handle, std::uint64_t size) {
-  if (ftruncate(handle, static_cast<off_t>(size)) != 0) return MapError(errno, Direction::kWrite);
+  if (ftruncate(handle, static_cast<off_t>(size)) != 0)
+    return MapError(errno, Direction::kWrite);
   return 0;
 }
 
 int RealFileSystem::Sync(FileHandle handle) {
-  if (fsync(handle) != 0) return MapError(errno, Direction::kWrite);
+  if (fsync(handle) != 0)
+    return MapError(errno, Direction::kWrite);
   return 0;
 }
 
 int RealFileSystem::Close(FileHandle handle) {
-  if (handle == kStandardInput) return 0;
+  if (handle == kStandardInput)
+    return 0;
   // A failed close has still released the descriptor; never retry it.
-  if (close(handle) != 0 && errno != EINTR) return MapError(errno, Direction::kWrite);
+  if (close(handle) != 0 && errno != EINTR)
+    return MapError(errno, Direction::kWrite);
   return 0;
 }
 
 int RealFileSystem::Remove(const std::string& name) {
   const std::string path = ResolveName(name);
-  if (unlink(path.c_str()) != 0) return MapError(errno, Direction::kWrite, path);
+  if (unlink(path.c_str()) != 0)
+    return MapError(errno, Direction::kWrite, path);
   return 0;
 }
 
@@ -210,30 +238,37 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
   const std::string directory = ParentOf(path);
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // Mapped for the file's path: a missing directory is a path not found (3).
-  if (fd < 0) return MapError(errno, Direction::kWrite, path);
+  if (fd < 0)
+    return MapError(errno, Direction::kWrite, path);
   const int result = fsync(fd) == 0 ? 0 : MapError(errno, Direction::kWrite);
   close(fd);
   return result;
 }
 
 int RealFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
-  struct stat info{};
-  if (stat(ResolveName(model).c_str(), &info) != 0) return MapError(errno, Direction::kRead);
-  if (fchmod(handle, info.st_mode & 07777) != 0) return MapError(errno, Direction::kWrite);
+  struct stat info {};
+  if (stat(ResolveName(model).c_str(), &info) != 0)
+    return MapError(errno, Direction::kRead);
+  if (fchmod(handle, info.st_mode & 07777) != 0)
+    return MapError(errno, Direction::kWrite);
   return 0;
 }
 
 EntryKind RealFileSystem::Probe(const std::string& name) {
-  struct stat info{};
-  if (name.empty() || stat(ResolveName(name).c_str(), &info) != 0) return EntryKind::kNone;
-  if (S_ISREG(info.st_mode)) return EntryKind::kFile;
-  if (S_ISDIR(info.st_mode)) return EntryKind::kDirectory;
+  struct stat info {};
+  if (name.empty() || stat(ResolveName(name).c_str(), &info) != 0)
+    return EntryKind::kNone;
+  if (S_ISREG(info.st_mode))
+    return EntryKind::kFile;
+  if (S_ISDIR(info.st_mode))
+    return EntryKind::kDirectory;
   return EntryKind::kOther;
 }
 
 int RealFileSystem::LockWorkDirectory(FileHandle* handle) {
   const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return MapError(errno, Direction::kRead);
+  if (fd < 0)
+    return MapError(errno, Direction::kRead);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     close(fd);

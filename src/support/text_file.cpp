@@ -17,24 +17,28 @@ std::uint64_t CutAtCtrlZ(DiskFile& file, std::uint64_t size) {
   std::string tail(static_cast<std::size_t>(size - start), '\0');
   file.ReadExactly(start, tail.data(), tail.size());
   const std::size_t at = tail.find(kCtrlZ);
-  if (at == std::string::npos) return size;
+  if (at == std::string::npos)
+    return size;
   file.Truncate(start + at);
   return start + at;
 }
 
 // The bytes that finish a last line left without its line end.
 std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
-  if (size == 0) return {};
+  if (size == 0)
+    return {};
   char last = 0;
   file.ReadExactly(size - 1, &last, 1);
-  if (last == '\n') return {};
+  if (last == '\n')
+    return {};
   return last == '\r' ? std::string_view("\n") : kLineEnd;
 }
 
 }  // namespace
 
 DiskFile TextReader::OpenFile(FileSystem& fs, const std::string& name, FileRole role) {
-  if (name.empty()) return DiskFile::StandardInput(fs, role);
+  if (name.empty())
+    return DiskFile::StandardInput(fs, role);
   return DiskFile(fs, name, role, OpenMode::kRead);
 }
 
@@ -43,7 +47,8 @@ TextReader::TextReader(FileSystem& fs, const std::string& name, FileRole role)
 
 int TextReader::Peek() {
   if (pos_ == buffer_.size()) {
-    if (physical_end_) return -1;
+    if (physical_end_)
+      return -1;
     buffer_.resize(kChunk);
     const std::size_t got = file_.ReadAt(offset_, buffer_.data(), buffer_.size());
     buffer_.resize(got);
@@ -59,7 +64,8 @@ int TextReader::Peek() {
 
 bool TextReader::ReadLine(Line& line) {
   int c = Peek();
-  if (c < 0 || c == kCtrlZ) return false;
+  if (c < 0 || c == kCtrlZ)
+    return false;
   std::array<char, Line::kCapacity> text{};
   std::size_t length = 0;
   while (c >= 0 && c != kCtrlZ && c != '\r' && c != '\n') {
@@ -76,7 +82,8 @@ bool TextReader::ReadLine(Line& line) {
   }
   if (c == '\r') {
     ++pos_;
-    if (Peek() == '\n') ++pos_;
+    if (Peek() == '\n')
+      ++pos_;
   } else if (c == '\n') {
     ++pos_;
   }
@@ -85,7 +92,7 @@ bool TextReader::ReadLine(Line& line) {
 }
 
 bool AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
-                std::string_view header) {
+                std::string_view header, DirectorySync directory_sync) {
   const bool existed = fs.Probe(name) != EntryKind::kNone;
   DiskFile file(fs, name, role, OpenMode::kOpenOrCreate);
   std::uint64_t size = file.Size();
@@ -102,7 +109,8 @@ bool AppendText(FileSystem& fs, const std::string& name, FileRole role, std::str
   file.Close();
   // Also for a file that exists: an earlier run may have created it and stopped before its
   // directory was synced, and a power cut would then take the file with everything in it.
-  SyncDirectoryOf(fs, name, role);
+  if (!existed || directory_sync == DirectorySync::kAlways)
+    SyncDirectoryOf(fs, name, role);
   return !existed;
 }
 

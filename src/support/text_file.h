@@ -41,7 +41,12 @@ class TextReader {
 // existing file is never truncated, except that a Ctrl-Z among its last 128 bytes cuts it
 // there first, and a last line left without its line end gets one so that `text` starts a
 // line of its own. Returns true when the file was created. Throws IoFailure.
+// kAlways syncs the directory after every append, also for a file that exists: an earlier
+// run may have created it and stopped before its directory was synced. A caller that has
+// already appended to the same file in this run may pass kIfCreated.
+enum class DirectorySync { kAlways, kIfCreated };
 bool AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
-                std::string_view header = {});
+                std::string_view header = {},
+                DirectorySync directory_sync = DirectorySync::kAlways);
 
 }  // namespace veldan

@@ -8,7 +8,8 @@ namespace veldan {
 void NormalizeLine(Line& line) {
   std::string upper(line.view());
   for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
   }
   line = Line(upper);
   TrimLeading(line);

@@ -20,12 +20,17 @@ std::string Zeros(std::size_t count) { return std::string(count, '\0'); }
 
 // A FileRecord written out by hand: each text is a length byte and its full capacity, the
 // integers are little-endian.
-const std::string kGoldenFileRecord = "\x0C"s + "STARLANE.ZIP" +       //   0 FileName, full
-                                      "\x06"s + "123456" + Zeros(6) +  //  13 Size
-                                      "\x08"s + "01-03-95" + Zeros(4) +  //  26 Date
-                                      "\x0B"s + "C:\\PCB\\DIR1" + Zeros(117) +  //  39 DirFile
-                                      "\x2C\x01"s +                      // 168 MsgStart 300
-                                      "\x03\x00"s;                       // 170 MsgCount 3
+std::string GoldenFileRecordBytes() {
+  std::string bytes;
+  bytes += "\x0C"s + "STARLANE.ZIP";                //   0 FileName, all 12 characters used
+  bytes += "\x06"s + "123456" + Zeros(6);           //  13 Size
+  bytes += "\x08"s + "01-03-95" + Zeros(4);         //  26 Date
+  bytes += "\x0B"s + "C:\\PCB\\DIR1" + Zeros(117);  //  39 DirFile
+  bytes += "\x2C\x01"s;                             // 168 MsgStart 300
+  bytes += "\x03\x00"s;                             // 170 MsgCount 3
+  return bytes;
+}
+const std::string kGoldenFileRecord = GoldenFileRecordBytes();
 
 FileRecord GoldenRecord() {
   FileRecord record;
@@ -84,9 +89,8 @@ TEST(FileRecordTest, IntegersAreSixteenBitSignedLittleEndian) {
     std::int16_t value;
     std::string bytes;
   } kCases[] = {
-      {0, "\x00\x00"s},     {1, "\x01\x00"s},     {256, "\x00\x01"s},
-      {-1, "\xFF\xFF"s},    {32767, "\xFF\x7F"s}, {-32768, "\x00\x80"s},
-      {-2, "\xFE\xFF"s},    {4660, "\x34\x12"s},
+      {0, "\x00\x00"s},     {1, "\x01\x00"s},      {256, "\x00\x01"s}, {-1, "\xFF\xFF"s},
+      {32767, "\xFF\x7F"s}, {-32768, "\x00\x80"s}, {-2, "\xFE\xFF"s},  {4660, "\x34\x12"s},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.value);
@@ -119,8 +123,8 @@ TEST(FileRecordTest, JunkPastATextsLengthIsIgnored) {
 
 TEST(FileRecordTest, LengthByteAboveTheCapacityReadsAsTheCapacity) {
   std::string bytes = "\xC8"s + "ABCDEFGHIJKL" +  // FileName, length 200
-                      "\x0D"s + "123456789012" +   // Size, length 13: one over
-                      "\xFF"s + "XXXXXXXXXXXX" +   // Date, length 255
+                      "\x0D"s + "123456789012" +  // Size, length 13: one over
+                      "\xFF"s + "XXXXXXXXXXXX" +  // Date, length 255
                       "\xFF"s + std::string(128, 'D') + "\x01\x00\x01\x00"s;
   ASSERT_EQ(bytes.size(), 172u);
   const FileRecord record = Decoded(bytes);
@@ -237,7 +241,8 @@ TEST_F(RecordFileTest, AppendedRecordsReadBackInOrder) {
   // More than one read window and more than one block of collected records.
   const int kRecords = 1000;
   for (int i = 0; i < kRecords; ++i) {
-    database.Write(database.Count(), NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
+    database.Write(database.Count(),
+                   NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
   }
   EXPECT_EQ(database.Count(), kRecords);
   database.Close();
@@ -332,8 +337,8 @@ TEST_F(RecordFileTest, DescriptionStoreUsesFiftyOneByteRecords) {
   EXPECT_EQ(bytes.substr(51, 51), "\x00"s + Zeros(50));
   EXPECT_EQ(bytes.substr(102, 13), "\x0C"s + "| third line");
 
-  DescriptionStore opened = DescriptionStore::Open(fs_, kDescriptionFileName,
-                                                   FileRole::kDescriptions, RecordAccess::kReadOnly);
+  DescriptionStore opened = DescriptionStore::Open(
+      fs_, kDescriptionFileName, FileRole::kDescriptions, RecordAccess::kReadOnly);
   ASSERT_EQ(opened.Count(), 3);
   EXPECT_EQ(opened.Read(0).Text.view(), "first line");
   EXPECT_EQ(opened.Read(2).Text.view(), "| third line");
@@ -368,8 +373,8 @@ TEST_F(RecordFileTest, RefusedOperationsAreTheFailureStop) {
   EXPECT_EQ(missing_store.operation, Operation::kOpenRead);
 
   SetDatabase(2);
-  const IoFailure exists = FailureOf(
-      [&] { FileDatabase::CreateNew(fs_, kDatabaseFileName, FileRole::kPackFile); });
+  const IoFailure exists =
+      FailureOf([&] { FileDatabase::CreateNew(fs_, kDatabaseFileName, FileRole::kPackFile); });
   EXPECT_EQ(exists.code, 5);
   EXPECT_EQ(exists.role, FileRole::kPackFile);
   EXPECT_EQ(exists.operation, Operation::kCreate);

@@ -40,47 +40,44 @@ struct ConfigurationRun {
 
 TEST(ReadConfigurationTest, FillsTheSettingsFromItsKeys) {
   const std::string wide(200, 'w');
+  const std::string max3 = "-maximum files per day 3\n";
   const struct {
     const char* name;
     std::string content;
     int max;
     int min;
     std::string upload;
-    Lines echo;  // console lines after "-configure program... reading X.CFG"
+    std::string echo;  // console text after "-configure program... reading X.CFG"
   } kCases[] = {
-      {"an empty file gives the defaults", "", 10, 10, "", {}},
-      {"a lower-case key", "maximumfilesperday=3\r\n", 3, 10, "", {"-maximum files per day 3"}},
-      {"the minimum", "MINIMUMFILESPERDAY=5\r\n", 10, 5, "", {"-miniumum files per day 5"}},
-      {"junk is 0", "MAXIMUMFILESPERDAY=abc\r\n", 0, 10, "", {"-maximum files per day 0"}},
-      {"the low 16 bits", "MAXIMUMFILESPERDAY=70000\r\n", 4464, 10, "",
-       {"-maximum files per day 4464"}},
-      {"hexadecimal", "MAXIMUMFILESPERDAY=$1F\r\n", 31, 10, "", {"-maximum files per day 31"}},
-      {"a negative number", "MINIMUMFILESPERDAY=-3\r\n", 10, -3, "",
-       {"-miniumum files per day -3"}},
-      {"a space after the equals sign", "MAXIMUMFILESPERDAY= 5\r\n", 5, 10, "",
-       {"-maximum files per day 5"}},
-      {"spaces around the whole line", "   MAXIMUMFILESPERDAY=6   \r\n", 6, 10, "",
-       {"-maximum files per day 6"}},
-      {"a space before the equals sign is no key", "MAXIMUMFILESPERDAY = 5\r\n", 10, 10, "", {}},
-      {"a tab before the key is no key", "\tMAXIMUMFILESPERDAY=5\r\n", 10, 10, "", {}},
-      {"the upload text keeps its case", "UPLOAD=Fresh from CD\r\n", 10, 10, "Fresh from CD", {}},
-      {"a lower-case upload key", "upload=Fresh from CD\r\n", 10, 10, "Fresh from CD", {}},
-      {"spaces before the upload key", "  UPLOAD=ABC\r\n", 10, 10, "ABC", {}},
-      {"spaces after the upload key are kept", "UPLOAD= Fresh  \r\n", 10, 10, " Fresh  ", {}},
-      {"a wide upload text is cut to 128", "UPLOAD=" + wide + "\r\n", 10, 10,
-       std::string(128, 'w'), {}},
-      {"an empty upload text", "UPLOAD=X\r\nUPLOAD=\r\n", 10, 10, "", {}},
+      {"an empty file gives the defaults", "", 10, 10, "", ""},
+      {"a lower-case key", "maximumfilesperday=3\r\n", 3, 10, "", max3},
+      {"the minimum", "MINIMUMFILESPERDAY=5\r\n", 10, 5, "", "-miniumum files per day 5\n"},
+      {"junk is 0", "MAXIMUMFILESPERDAY=abc\r\n", 0, 10, "", "-maximum files per day 0\n"},
+      {"the low 16 bits", "MAXIMUMFILESPERDAY=70000", 4464, 10, "",
+       "-maximum files per day 4464\n"},
+      {"hexadecimal", "MAXIMUMFILESPERDAY=$1F\r\n", 31, 10, "", "-maximum files per day 31\n"},
+      {"a negative number", "MINIMUMFILESPERDAY=-3", 10, -3, "", "-miniumum files per day -3\n"},
+      {"a space after the equals sign", "MAXIMUMFILESPERDAY= 3", 3, 10, "", max3},
+      {"spaces around the whole line", "   MAXIMUMFILESPERDAY=3   \r\n", 3, 10, "", max3},
+      {"a space before the equals sign is no key", "MAXIMUMFILESPERDAY = 5", 10, 10, "", ""},
+      {"a tab before the key is no key", "\tMAXIMUMFILESPERDAY=5\r\n", 10, 10, "", ""},
+      {"the upload text keeps its case", "UPLOAD=Fresh from CD\r\n", 10, 10, "Fresh from CD", ""},
+      {"a lower-case upload key", "upload=Fresh from CD\r\n", 10, 10, "Fresh from CD", ""},
+      {"spaces before the upload key", "  UPLOAD=ABC\r\n", 10, 10, "ABC", ""},
+      {"spaces after the upload key are kept", "UPLOAD= Fresh  \r\n", 10, 10, " Fresh  ", ""},
+      {"a wide upload text is cut to 128", "UPLOAD=" + wide, 10, 10, std::string(128, 'w'), ""},
+      {"an empty upload text", "UPLOAD=X\r\nUPLOAD=\r\n", 10, 10, "", ""},
       {"a key twice takes the last value",
        "MAXIMUMFILESPERDAY=3\r\nUPLOAD=ONE\r\nMAXIMUMFILESPERDAY=7\r\nUPLOAD=TWO\r\n", 7, 10, "TWO",
-       {"-maximum files per day 3", "-maximum files per day 7"}},
-      {"RANDOM lines are accepted", "RANDOM=TRUE\r\nrandom=false\r\nMAXIMUMFILESPERDAY=4\r\n", 4,
-       10, "", {"-maximum files per day 4"}},
-      {"other lines are ignored", "; comment\r\nMAXIMUM=3\r\nUPLOADS\r\n\r\n", 10, 10, "", {}},
-      {"bare line feeds end lines", "MINIMUMFILESPERDAY=2\nMAXIMUMFILESPERDAY=3\nUPLOAD=U\n", 3,
-       2, "U", {"-miniumum files per day 2", "-maximum files per day 3"}},
-      {"a Ctrl-Z ends the file", "MAXIMUMFILESPERDAY=3\r\n\x1AMAXIMUMFILESPERDAY=9\r\n", 3, 10,
-       "", {"-maximum files per day 3"}},
-      {"a last line without line end", "UPLOAD=LAST", 10, 10, "LAST", {}},
+       max3 + "-maximum files per day 7\n"},
+      {"RANDOM lines are accepted", "RANDOM=TRUE\r\nrandom=false\r\nMAXIMUMFILESPERDAY=3", 3, 10,
+       "", max3},
+      {"other lines are ignored", "; comment\r\nMAXIMUM=3\r\nUPLOADS\r\n\r\n", 10, 10, "", ""},
+      {"bare line feeds end lines", "MINIMUMFILESPERDAY=2\nMAXIMUMFILESPERDAY=3\nUPLOAD=U\n", 3, 2,
+       "U", "-miniumum files per day 2\n" + max3},
+      {"a Ctrl-Z ends the file", "MAXIMUMFILESPERDAY=3\r\n\x1AMAXIMUMFILESPERDAY=9\r\n", 3, 10, "",
+       max3},
+      {"a last line without line end", "UPLOAD=LAST", 10, 10, "LAST", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -89,9 +86,7 @@ TEST(ReadConfigurationTest, FillsTheSettingsFromItsKeys) {
     EXPECT_EQ(config.settings.MaxPerDay, c.max);
     EXPECT_EQ(config.settings.MinPerDay, c.min);
     EXPECT_EQ(config.settings.UploadText.view(), c.upload);
-    Lines expected{"-configure program... reading X.CFG"};
-    expected.insert(expected.end(), c.echo.begin(), c.echo.end());
-    EXPECT_EQ(config.console.Lines(), expected);
+    EXPECT_EQ(config.console.Text(), "-configure program... reading X.CFG\n" + c.echo);
     EXPECT_EQ(config.fs.open_handles(), 0);
   }
 }
@@ -135,14 +130,18 @@ TEST(ParseNumberTest, ReadsSignedDecimalOrHexIntoSixteenBits) {
       {"70000", 4464},
       {"-32768", -32768},
       {"-32769", 32767},
-      {"2147483647", -1},    // 0x7FFFFFFF
-      {"-2147483647", 1},    // 0x80000001
-      {"2147483648", 0},     // beyond 2147483647
-      {"-2147483648", 0},    // beyond 2147483647 with a sign
+      {"2147483647", -1},  // 0x7FFFFFFF
+      {"-2147483647", 1},  // 0x80000001
+      {"2147483648", 0},   // beyond 2147483647
+      {"2147483649", 0},   // would be 1 from its low bits
+      {"4294967295", 0},   // would be -1 from its low bits
+      {"-2147483648", 0},  // beyond 2147483647 with a sign
       {"99999999999999999999", 0},
       {"$FFFFFFFF", -1},
       {"$7FFF0005", 5},
-      {"$100000000", 0},     // wider than 32 bits
+      {"$100000000", 0},  // wider than 32 bits
+      {"$100000001", 0},  // would be 1 from its low bits
+      {"$1FFFFFFFF", 0},  // would be -1 from its low bits
       {"", 0},
       {"   ", 0},
       {"+", 0},

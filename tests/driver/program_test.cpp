@@ -28,6 +28,8 @@ const std::string kStartEntry =
 const std::string kError200Entry =
     "01-03-95 @ 09:05:07   - (200) configuration file not specified.\r\n";
 const std::string kError200Line = "-ERROR:  - (200) configuration file not specified.";
+// The whole log after one run without a configuration name in a fresh directory.
+const std::string kFirstRunLog = kHeader + kStartEntry + kError200Entry;
 
 class ProgramTest : public testing::Test {
  protected:
@@ -50,7 +52,8 @@ class ProgramTest : public testing::Test {
   }
   bool LogWasTouched() const {
     for (const auto& call : faulty_.trace()) {
-      if (call.name == kLogFileName) return true;
+      if (call.name == kLogFileName)
+        return true;
     }
     return false;
   }
@@ -66,15 +69,14 @@ TEST_F(ProgramTest, NoArgumentsReportsError200AndLogsIt) {
   EXPECT_EQ(Run({}), 0);
   EXPECT_TRUE(HasLine("-init paramcount... 0 parameters."));
   EXPECT_EQ(LastLine(), kError200Line);
-  EXPECT_EQ(fs_.File(kLogFileName), kHeader + kStartEntry + kError200Entry);
+  EXPECT_EQ(fs_.File(kLogFileName), kFirstRunLog);
   EXPECT_TRUE(console_.errors().empty());
 }
 
 TEST_F(ProgramTest, SecondRunOpensWithASeparator) {
   ASSERT_EQ(Run({}), 0);
   ASSERT_EQ(Run({}), 0);
-  EXPECT_EQ(fs_.File(kLogFileName), kHeader + kStartEntry + kError200Entry + kStars + "\r\n" +
-                                        kStartEntry + kError200Entry);
+  EXPECT_EQ(fs_.File(kLogFileName), kFirstRunLog + kStars + "\r\n" + kStartEntry + kError200Entry);
 }
 
 TEST_F(ProgramTest, BannerPiecesHaveTheirColours) {
@@ -112,7 +114,8 @@ TEST_F(ProgramTest, BannerPiecesHaveTheirColours) {
   // The line ends on black, and the banner is the third line of the screen.
   for (auto piece = first + 5; piece != pieces.end(); ++piece) {
     EXPECT_EQ(piece->background, kBlack);
-    if (piece->text.find('\n') != std::string::npos) break;
+    if (piece->text.find('\n') != std::string::npos)
+      break;
   }
   EXPECT_EQ(lines[2], " VELDAN v1.0 " + banner[1].text + " CDROM DISK FILE TOSSER UTILITY " +
                           banner[1].text + " FOR PCBOARD 15.2 SOFTWARE ");
@@ -136,9 +139,8 @@ TEST_F(ProgramTest, ArgumentsAreEchoedUnchanged) {
   const auto echo = std::find(lines.begin(), lines.end(), "-init paramcount... 4 parameters.");
   ASSERT_NE(echo, lines.end());
   ASSERT_GE(lines.end() - echo, 5);
-  EXPECT_EQ(Args(echo + 1, echo + 5),
-            (Args{"-paramstr[1]=-n=my.cfg", "-paramstr[2]=/Q", "-paramstr[3]=a word",
-                  "-paramstr[4]="}));
+  EXPECT_EQ(Args(echo + 1, echo + 5), (Args{"-paramstr[1]=-n=my.cfg", "-paramstr[2]=/Q",
+                                            "-paramstr[3]=a word", "-paramstr[4]="}));
 }
 
 TEST_F(ProgramTest, HelpScreenEndsTheRunBeforeAnyFile) {
@@ -258,7 +260,7 @@ TEST_F(ProgramTest, NoUsableNameOptionIsError200) {
     const std::vector<std::string> lines = console.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), kError200Line);
-    EXPECT_EQ(fs.File(kLogFileName), kHeader + kStartEntry + kError200Entry);
+    EXPECT_EQ(fs.File(kLogFileName), kFirstRunLog);
   }
 }
 
@@ -319,15 +321,19 @@ TEST(IoFailureTest, TextsNameTheCodeTheRoleAndTheOperation) {
        "Runtime error 005 at 0001:0003.",
        "veldan: cannot open veldan.log for appending: file access denied"},
       {{101, FileRole::kDirFile, Operation::kClose, "BOARD\\DIR1"},
-       "Runtime error 101 at 0005:000A.", "veldan: cannot close BOARD\\DIR1: disk write error"},
-      {{105, FileRole::kDirFile, Operation::kTruncate, "DIR1"}, "Runtime error 105 at 0005:0008.",
+       "Runtime error 101 at 0005:000A.",
+       "veldan: cannot close BOARD\\DIR1: disk write error"},
+      {{105, FileRole::kDirFile, Operation::kTruncate, "DIR1"},
+       "Runtime error 105 at 0005:0008.",
        "veldan: cannot cut DIR1: file not open for output"},
       {{150, FileRole::kPackFile, Operation::kSyncDirectory, "veldan.tmp"},
        "Runtime error 150 at 0008:000D.",
        "veldan: cannot sync the directory of veldan.tmp to disk: disk is write protected"},
       {{100, FileRole::kCdromConfiguration, Operation::kRead, ""},
-       "Runtime error 100 at 0003:0005.", "veldan: cannot read standard input: disk read error"},
-      {{4, FileRole::kWorkDirectory, Operation::kLock, "."}, "Runtime error 004 at 0009:000F.",
+       "Runtime error 100 at 0003:0005.",
+       "veldan: cannot read standard input: disk read error"},
+      {{4, FileRole::kWorkDirectory, Operation::kLock, "."},
+       "Runtime error 004 at 0009:000F.",
        "veldan: cannot lock .: too many open files"},
   };
   for (const auto& c : kCases) {
@@ -340,7 +346,7 @@ TEST(IoFailureTest, TextsNameTheCodeTheRoleAndTheOperation) {
 // Every call of a run that opens an existing log fails in turn: the run stops with the code
 // or, where the call cannot fail (a probe), ends in order; the old log is never emptied.
 TEST_F(ProgramTest, NoFailingCallEmptiesAnExistingLog) {
-  const std::string old = kHeader + kStartEntry + kError200Entry;
+  const std::string old = kFirstRunLog;
   for (int k = 1;; ++k) {
     SCOPED_TRACE("call " + std::to_string(k));
     MemoryFileSystem fs;
@@ -355,7 +361,8 @@ TEST_F(ProgramTest, NoFailingCallEmptiesAnExistingLog) {
       EXPECT_EQ(status, 0);
       break;
     }
-    if (faulty.trace()[k - 1].operation == "probe") continue;
+    if (faulty.trace()[k - 1].operation == "probe")
+      continue;
     EXPECT_EQ(status, 101);
     EXPECT_EQ(console.Lines().back().substr(0, 22), "Runtime error 101 at 0");
   }

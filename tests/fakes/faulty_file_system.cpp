@@ -21,15 +21,19 @@ int FaultyFileSystem::Enter(const std::string& operation, const std::string& nam
                             Failing failing) {
   trace_.push_back({operation, name});
   const int number = calls();
-  if (dead_ && operation != "close") ++calls_after_death_;
-  if (fail_at_ == 0) return 0;
+  if (dead_ && operation != "close")
+    ++calls_after_death_;
+  if (fail_at_ == 0)
+    return 0;
   if (number == fail_at_ && fail_kind_ == FaultKind::kDeath) {
     dead_ = true;
     throw ProcessDeath{};
   }
   if (number == fail_at_ || (fail_kind_ == FaultKind::kFromThenOn && number > fail_at_)) {
-    if (failing == Failing::kNever) return 0;
-    if (failures_++ == 0) first_failure_ = number;
+    if (failing == Failing::kNever)
+      return 0;
+    if (failures_++ == 0)
+      first_failure_ = number;
     return fail_code_;
   }
   return 0;
@@ -37,7 +41,8 @@ int FaultyFileSystem::Enter(const std::string& operation, const std::string& nam
 
 std::string FaultyFileSystem::NameOf(FileHandle handle) const {
   for (const auto& [known, name] : names_) {
-    if (known == handle) return name;
+    if (known == handle)
+      return name;
   }
   return "?";
 }
@@ -45,22 +50,27 @@ std::string FaultyFileSystem::NameOf(FileHandle handle) const {
 int FaultyFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
   static const char* const kModes[] = {"open-read", "open-update", "create", "create-new",
                                        "open-append"};
-  if (const int code = Enter(kModes[static_cast<int>(mode)], name)) return code;
+  if (const int code = Enter(kModes[static_cast<int>(mode)], name))
+    return code;
   const int code = inner_.Open(name, mode, handle);
-  if (code == 0) names_.emplace_back(*handle, name);
+  if (code == 0)
+    names_.emplace_back(*handle, name);
   return code;
 }
 
 int FaultyFileSystem::OpenStandardInput(FileHandle* handle) {
-  if (const int code = Enter("open-read", "")) return code;
+  if (const int code = Enter("open-read", ""))
+    return code;
   const int code = inner_.OpenStandardInput(handle);
-  if (code == 0) names_.emplace_back(*handle, "");
+  if (code == 0)
+    names_.emplace_back(*handle, "");
   return code;
 }
 
-int FaultyFileSystem::Read(FileHandle handle, std::uint64_t offset, char* buffer,
-                           std::size_t size, std::size_t* got) {
-  if (const int code = Enter("read", NameOf(handle))) return code;
+int FaultyFileSystem::Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                           std::size_t* got) {
+  if (const int code = Enter("read", NameOf(handle)))
+    return code;
   return inner_.Read(handle, offset, buffer, size, got);
 }
 
@@ -76,17 +86,20 @@ int FaultyFileSystem::Write(FileHandle handle, std::uint64_t offset, const char*
 }
 
 int FaultyFileSystem::Size(FileHandle handle, std::uint64_t* size) {
-  if (const int code = Enter("size", NameOf(handle))) return code;
+  if (const int code = Enter("size", NameOf(handle)))
+    return code;
   return inner_.Size(handle, size);
 }
 
 int FaultyFileSystem::Truncate(FileHandle handle, std::uint64_t size) {
-  if (const int code = Enter("truncate", NameOf(handle))) return code;
+  if (const int code = Enter("truncate", NameOf(handle)))
+    return code;
   return inner_.Truncate(handle, size);
 }
 
 int FaultyFileSystem::Sync(FileHandle handle) {
-  if (const int code = Enter("sync", NameOf(handle))) return code;
+  if (const int code = Enter("sync", NameOf(handle)))
+    return code;
   return inner_.Sync(handle);
 }
 
@@ -102,22 +115,26 @@ int FaultyFileSystem::Close(FileHandle handle) {
 }
 
 int FaultyFileSystem::Remove(const std::string& name) {
-  if (const int code = Enter("remove", name)) return code;
+  if (const int code = Enter("remove", name))
+    return code;
   return inner_.Remove(name);
 }
 
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (const int code = Enter("rename", from + " " + to)) return code;
+  if (const int code = Enter("rename", from + " " + to))
+    return code;
   return inner_.Rename(from, to);
 }
 
 int FaultyFileSystem::SyncDirectory(const std::string& name) {
-  if (const int code = Enter("sync-directory", name)) return code;
+  if (const int code = Enter("sync-directory", name))
+    return code;
   return inner_.SyncDirectory(name);
 }
 
 int FaultyFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
-  if (const int code = Enter("permissions", NameOf(handle))) return code;
+  if (const int code = Enter("permissions", NameOf(handle)))
+    return code;
   return inner_.CopyPermissions(model, handle);
 }
 
@@ -128,7 +145,8 @@ EntryKind FaultyFileSystem::Probe(const std::string& name) {
 }
 
 int FaultyFileSystem::LockWorkDirectory(FileHandle* handle) {
-  if (const int code = Enter("lock", ".")) return code;
+  if (const int code = Enter("lock", "."))
+    return code;
   return inner_.LockWorkDirectory(handle);
 }
 

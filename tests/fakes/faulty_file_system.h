@@ -1,6 +1,7 @@
 // A wrapper over any file system that numbers every call, keeps a trace of them, and fails a
 // chosen call: once, as a half-done write, from that call on, or as the death of the process
-// (ProcessDeath, which nothing in the program catches).
+// (ProcessDeath, which nothing in the program catches; a death at a close made by a destructor
+// would end the test binary, so the program closes its files explicitly).
 #pragma once
 
 #include <string>
@@ -14,10 +15,10 @@ namespace veldan {
 struct ProcessDeath {};
 
 enum class FaultKind {
-  kOnce,       // call k answers the code; later calls work
-  kHalfWrite,  // call k, a write, puts half its bytes down and answers the code
-  kFromThenOn, // call k and every later call answer the code
-  kDeath,      // call k throws ProcessDeath before doing anything
+  kOnce,        // call k answers the code; later calls work
+  kHalfWrite,   // call k, a write, puts half its bytes down and answers the code
+  kFromThenOn,  // call k and every later call answer the code
+  kDeath,       // call k throws ProcessDeath before doing anything
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -64,8 +65,7 @@ class FaultyFileSystem : public FileSystem {
   enum class Failing { kCan, kNever };
 
   // Records the call; answers the code it must fail with, or 0.
-  int Enter(const std::string& operation, const std::string& name,
-            Failing failing = Failing::kCan);
+  int Enter(const std::string& operation, const std::string& name, Failing failing = Failing::kCan);
   std::string NameOf(FileHandle handle) const;
 
   FileSystem& inner_;

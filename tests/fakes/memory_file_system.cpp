@@ -94,21 +94,25 @@ void MemoryFileSystem::Crash(CrashKind kind, std::uint32_t seed) {
 
 int MemoryFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
   const std::string path = Normal(name);
-  if (path.empty() || directories_.count(path) > 0) return 5;
+  if (path.empty() || directories_.count(path) > 0)
+    return 5;
   auto found = entries_.find(path);
   const bool exists = found != entries_.end();
   int inode = exists ? found->second : -1;
   switch (mode) {
     case OpenMode::kRead:
     case OpenMode::kReadWrite:
-      if (!exists) return MissingCode(path);
+      if (!exists)
+        return MissingCode(path);
       break;
     case OpenMode::kCreateNew:
-      if (exists) return 5;
+      if (exists)
+        return 5;
       [[fallthrough]];
     case OpenMode::kCreate:
     case OpenMode::kOpenOrCreate:
-      if (!DirectoryExists(ParentOf(path))) return 3;
+      if (!DirectoryExists(ParentOf(path)))
+        return 3;
       if (!exists) {
         inode = NewInode();
         entries_[path] = inode;
@@ -128,10 +132,11 @@ int MemoryFileSystem::OpenStandardInput(FileHandle* handle) {
   return 0;
 }
 
-int MemoryFileSystem::Read(FileHandle handle, std::uint64_t offset, char* buffer,
-                           std::size_t size, std::size_t* got) {
+int MemoryFileSystem::Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                           std::size_t* got) {
   auto found = handles_.find(handle);
-  if (found == handles_.end()) return 6;
+  if (found == handles_.end())
+    return 6;
   const std::string& data = found->second.inode < 0 ? stdin_ : inodes_[found->second.inode].data;
   const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(offset, data.size()));
   *got = std::min(size, data.size() - start);
@@ -142,46 +147,53 @@ int MemoryFileSystem::Read(FileHandle handle, std::uint64_t offset, char* buffer
 int MemoryFileSystem::Write(FileHandle handle, std::uint64_t offset, const char* data,
                             std::size_t size) {
   auto found = handles_.find(handle);
-  if (found == handles_.end()) return 6;
-  if (!found->second.writable) return 5;
+  if (found == handles_.end())
+    return 6;
+  if (!found->second.writable)
+    return 5;
   std::string& content = inodes_[found->second.inode].data;
   const auto end = static_cast<std::size_t>(offset) + size;
-  if (content.size() < end) content.resize(end, '\0');
+  if (content.size() < end)
+    content.resize(end, '\0');
   std::copy_n(data, size, content.begin() + static_cast<std::ptrdiff_t>(offset));
   return 0;
 }
 
 int MemoryFileSystem::Size(FileHandle handle, std::uint64_t* size) {
   auto found = handles_.find(handle);
-  if (found == handles_.end() || found->second.inode < 0) return 6;
+  if (found == handles_.end() || found->second.inode < 0)
+    return 6;
   *size = inodes_[found->second.inode].data.size();
   return 0;
 }
 
 int MemoryFileSystem::Truncate(FileHandle handle, std::uint64_t size) {
   auto found = handles_.find(handle);
-  if (found == handles_.end() || found->second.inode < 0) return 6;
-  if (!found->second.writable) return 5;
+  if (found == handles_.end() || found->second.inode < 0)
+    return 6;
+  if (!found->second.writable)
+    return 5;
   inodes_[found->second.inode].data.resize(static_cast<std::size_t>(size));
   return 0;
 }
 
 int MemoryFileSystem::Sync(FileHandle handle) {
   auto found = handles_.find(handle);
-  if (found == handles_.end() || found->second.inode < 0) return 6;
+  if (found == handles_.end() || found->second.inode < 0)
+    return 6;
   Inode& inode = inodes_[found->second.inode];
   inode.durable = inode.data;
   return 0;
 }
 
-int MemoryFileSystem::Close(FileHandle handle) {
-  return handles_.erase(handle) == 1 ? 0 : 6;
-}
+int MemoryFileSystem::Close(FileHandle handle) { return handles_.erase(handle) == 1 ? 0 : 6; }
 
 int MemoryFileSystem::Remove(const std::string& name) {
   const std::string path = Normal(name);
-  if (directories_.count(path) > 0) return 5;
-  if (entries_.erase(path) == 0) return MissingCode(path);
+  if (directories_.count(path) > 0)
+    return 5;
+  if (entries_.erase(path) == 0)
+    return MissingCode(path);
   return 0;
 }
 
@@ -189,8 +201,10 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   const std::string source = Normal(from);
   const std::string target = Normal(to);
   auto found = entries_.find(source);
-  if (found == entries_.end()) return MissingCode(source);
-  if (!DirectoryExists(ParentOf(target)) || directories_.count(target) > 0) return 5;
+  if (found == entries_.end())
+    return MissingCode(source);
+  if (!DirectoryExists(ParentOf(target)) || directories_.count(target) > 0)
+    return 5;
   const int inode = found->second;
   entries_.erase(found);
   entries_[target] = inode;
@@ -199,13 +213,15 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int MemoryFileSystem::SyncDirectory(const std::string& name) {
   const std::string directory = ParentOf(Normal(name));
-  if (!DirectoryExists(directory)) return 3;
+  if (!DirectoryExists(directory))
+    return 3;
   auto in_directory = [&](const std::string& path) { return ParentOf(path) == directory; };
   for (auto it = durable_entries_.begin(); it != durable_entries_.end();) {
     it = in_directory(it->first) ? durable_entries_.erase(it) : std::next(it);
   }
   for (const auto& entry : entries_) {
-    if (in_directory(entry.first)) durable_entries_.insert(entry);
+    if (in_directory(entry.first))
+      durable_entries_.insert(entry);
   }
   return 0;
 }
@@ -213,21 +229,26 @@ int MemoryFileSystem::SyncDirectory(const std::string& name) {
 int MemoryFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
   auto model_entry = entries_.find(Normal(model));
   auto found = handles_.find(handle);
-  if (model_entry == entries_.end()) return MissingCode(Normal(model));
-  if (found == handles_.end() || found->second.inode < 0) return 6;
+  if (model_entry == entries_.end())
+    return MissingCode(Normal(model));
+  if (found == handles_.end() || found->second.inode < 0)
+    return 6;
   inodes_[found->second.inode].mode = inodes_[model_entry->second].mode;
   return 0;
 }
 
 EntryKind MemoryFileSystem::Probe(const std::string& name) {
   const std::string path = Normal(name);
-  if (path.empty()) return EntryKind::kNone;
-  if (directories_.count(path) > 0) return EntryKind::kDirectory;
+  if (path.empty())
+    return EntryKind::kNone;
+  if (directories_.count(path) > 0)
+    return EntryKind::kDirectory;
   return entries_.count(path) > 0 ? EntryKind::kFile : EntryKind::kNone;
 }
 
 int MemoryFileSystem::LockWorkDirectory(FileHandle* handle) {
-  if (locked_ || locked_elsewhere_) return kLockViolation;
+  if (locked_ || locked_elsewhere_)
+    return kLockViolation;
   locked_ = true;
   *handle = next_handle_++;
   return 0;

@@ -133,7 +133,8 @@ TEST(ActivityLogFailureTest, NoFailingCallLosesOldEntries) {
         fs.Crash(CrashKind::kDropUnsynced);
       }
       EXPECT_EQ(fs.File(kLogFileName).substr(0, old.size()), old);
-      if (faulty.calls() < k) break;  // every call of the entry has been failed once
+      if (faulty.calls() < k)
+        break;  // every call of the entry has been failed once
       EXPECT_TRUE(failed || faulty.trace()[k - 1].operation == "probe");
     }
   }

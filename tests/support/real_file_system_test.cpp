@@ -32,7 +32,8 @@ class RealFileSystemTest : public testing::Test {
     stdfs::current_path(directory_);
   }
   void TearDown() override {
-    if (directory_.empty()) return;
+    if (directory_.empty())
+      return;
     stdfs::current_path(previous_);
     std::error_code ignored;
     stdfs::remove_all(directory_, ignored);
@@ -62,7 +63,8 @@ class RealFileSystemTest : public testing::Test {
     std::size_t got = 0;
     const int code = fs_.Read(handle, 0, buffer.data(), buffer.size(), &got);
     fs_.Close(handle);
-    if (code != 0) return "error " + std::to_string(code);
+    if (code != 0)
+      return "error " + std::to_string(code);
     buffer.resize(got);
     return buffer;
   }
@@ -107,7 +109,8 @@ TEST_F(RealFileSystemTest, RefusedOpensGiveTheRunTimesCodes) {
 }
 
 TEST_F(RealFileSystemTest, ReadOnlyFileRefusesUpdatesWithCode5) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "permissions do not bind the superuser";
   Put("locked.txt", "keep");
   stdfs::permissions("locked.txt", stdfs::perms::owner_read);
   FileHandle handle = -1;

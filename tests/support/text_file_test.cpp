@@ -52,12 +52,14 @@ TEST(TextReaderTest, FollowsTheLineRules) {
       {"empty lines are lines", "\r\n\r\n", {"", ""}},
       {"Ctrl-Z mid-line ends the file", "ONE\r\nTW\x1AO\r\nTHREE\r\n", {"ONE", "TW"}},
       {"Ctrl-Z at a line start ends the file", "ONE\r\n\x1ATWO\r\n", {"ONE"}},
-      {"a 300-character line is read as its first 255", a255 + std::string(45, 'b') + "\r\nNEXT",
+      {"a 300-character line is read as its first 255",
+       a255 + std::string(45, 'b') + "\r\nNEXT",
        {a255, "NEXT"}},
       {"a 255-character line is read whole", a255 + "\r\n", {a255}},
       {"an empty file has no lines", "", {}},
       {"a final line without line end is read", "ONE\r\nTWO", {"ONE", "TWO"}},
-      {"other bytes are ordinary characters", std::string("\t\0\xB3\xFF x", 6),
+      {"other bytes are ordinary characters",
+       std::string("\t\0\xB3\xFF x", 6),
        {std::string("\t\0\xB3\xFF x", 6)}},
   };
   for (const auto& c : kCases) {
@@ -78,7 +80,9 @@ TEST(TextReaderTest, LineEndsAcrossBufferBoundariesCountOnce) {
     // 298 characters, so that the CR is the last byte before the boundary and the LF the first
     // after it; the first line is skipped across earlier boundaries.
     const std::string long_line(298, 'l');
-    fs.SetFile("LIST.TXT", short_line + "\n" + long_line + "\r\nNEXT\r\n");
+    std::string content = short_line;
+    content += "\n" + long_line + "\r\nNEXT\r\n";
+    fs.SetFile("LIST.TXT", content);
     const Lines lines = ReadAll(fs, "LIST.TXT");
     EXPECT_EQ(lines, (Lines{std::string(255, 's'), std::string(255, 'l'), "NEXT"}));
   }
@@ -136,7 +140,8 @@ TEST(AppendTextTest, FollowsTheAppendRules) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem fs;
-    if (c.before) fs.SetFile("DIR1", *c.before);
+    if (c.before)
+      fs.SetFile("DIR1", *c.before);
     const bool created = AppendText(fs, "DIR1", FileRole::kDirFile, "NEW\r\n", "HEAD\r\n");
     EXPECT_EQ(fs.File("DIR1"), c.after);
     EXPECT_EQ(created, !c.before.has_value());
@@ -169,14 +174,14 @@ TEST(AppendTextTest, AppendIsOneWriteThatSurvivesACrash) {
 TEST(AppendTextTest, RefusedOperationsAreTheFailureStop) {
   MemoryFileSystem fs;
   fs.AddDirectory("BOARD");
-  const IoFailure directory = FailureOf(
-      [&] { AppendText(fs, "BOARD", FileRole::kDirFile, "NEW\r\n"); });
+  const IoFailure directory =
+      FailureOf([&] { AppendText(fs, "BOARD", FileRole::kDirFile, "NEW\r\n"); });
   EXPECT_EQ(directory.code, 5);
   EXPECT_EQ(directory.role, FileRole::kDirFile);
   EXPECT_EQ(directory.operation, Operation::kOpenAppend);
 
-  const IoFailure no_path = FailureOf(
-      [&] { AppendText(fs, "NODIR\\DIR1", FileRole::kDirFile, "NEW\r\n"); });
+  const IoFailure no_path =
+      FailureOf([&] { AppendText(fs, "NODIR\\DIR1", FileRole::kDirFile, "NEW\r\n"); });
   EXPECT_EQ(no_path.code, 3);
   EXPECT_TRUE(fs.FileNames().empty());
 }

@@ -92,8 +92,7 @@ TEST(StampNowTest, GivesTwoDigitFields) {
   } kCases[] = {
       {"one-digit fields get a zero", {9, 5, 7, 0}, {1995, 1, 3}, "09:05:07", "01-03-95"},
       {"the year 2000", {9, 5, 7, 0}, {2000, 2, 1}, "09:05:07", "02-01-00"},
-      {"two-digit fields and hundredths ignored", {23, 59, 59, 99}, {1999, 12, 31},
-       "23:59:59", "12-31-99"},
+      {"hundredths are ignored", {23, 59, 59, 99}, {1999, 12, 31}, "23:59:59", "12-31-99"},
       {"midnight", {0, 0, 0, 0}, {2009, 10, 10}, "00:00:00", "10-10-09"},
       {"a year of this century", {12, 30, 45, 50}, {2026, 12, 22}, "12:30:45", "12-22-26"},
   };

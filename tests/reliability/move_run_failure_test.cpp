@@ -1,0 +1,335 @@
+// The move run under failure. At every file call of a clean reference run a call is refused or
+// the process dies, with and without a power cut after it: no waiting entry may be lost, and a
+// clean run afterwards delivers every entry, at most one of them twice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/records.h"
+#include "fakes/frozen_clock.h"
+#include "fakes/memory_file_system.h"
+#include "reliability/failure_sweep.h"
+#include "reliability/move_sweep_fixture.h"
+#include "support/activity_log.h"
+
+namespace veldan {
+namespace {
+
+const std::vector<MoveSweepEntry>& kEntries = kMoveSweepEntries;
+constexpr int kMostCasesReported = 20;
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+const MoveSweepFixture& TheFixture() { return TheMoveSweepFixture(); }
+
+// How a DIR file may end in a torn piece: a proper prefix of an entry block or a run of zero
+// bytes, left by a half-done write or a power cut.
+enum class Torn {
+  kNever,
+  kAtEnd,     // the piece ends the file
+  kRepaired,  // a later append finished its line first, and more blocks may follow
+};
+
+bool IsTornPiece(std::string_view piece, const std::vector<int>& candidates) {
+  if (piece.find_first_not_of('\0') == std::string_view::npos)
+    return true;
+  const std::vector<std::string>& blocks = TheFixture().blocks;
+  return std::any_of(candidates.begin(), candidates.end(), [&](int i) {
+    const std::string& block = blocks[static_cast<std::size_t>(i)];
+    return piece.size() < block.size() && StartsWith(block, piece);
+  });
+}
+
+// The line end an append puts after a last line left without one.
+std::string_view RepairOf(std::string_view piece) {
+  if (piece.back() == '\n')
+    return "";
+  return piece.back() == '\r' ? "\n" : "\r\n";
+}
+
+// Splits `rest` into blocks of the entries `candidates` and at most one torn piece as `torn`
+// allows; the entries found go to `found`, and `torn_pieces` counts the torn piece.
+bool Split(std::string_view rest, const std::vector<int>& candidates, Torn torn,
+           std::vector<int>& found, int& torn_pieces) {
+  if (rest.empty())
+    return true;
+  for (const int i : candidates) {
+    const std::string& block = TheFixture().blocks[static_cast<std::size_t>(i)];
+    if (block.empty() || !StartsWith(rest, block))
+      continue;
+    found.push_back(i);
+    if (Split(rest.substr(block.size()), candidates, torn, found, torn_pieces))
+      return true;
+    found.pop_back();
+  }
+  if (torn == Torn::kNever)
+    return false;
+  for (std::size_t size = 1; size <= rest.size(); ++size) {
+    const std::string_view piece = rest.substr(0, size);
+    if (!IsTornPiece(piece, candidates))
+      break;
+    std::string_view after = rest.substr(size);
+    if (torn == Torn::kAtEnd) {
+      if (!after.empty())
+        continue;
+      ++torn_pieces;
+      return true;
+    }
+    if (!StartsWith(after, RepairOf(piece)))
+      continue;
+    after.remove_prefix(RepairOf(piece).size());
+    ++torn_pieces;
+    if (Split(after, candidates, Torn::kNever, found, torn_pieces))
+      return true;
+    --torn_pieces;
+  }
+  return false;
+}
+
+// What the file system holds, as the invariants see it.
+struct Reading {
+  std::vector<int> copies = std::vector<int>(kEntries.size(), 0);  // per entry, in its DIR file
+  std::vector<bool> waiting = std::vector<bool>(kEntries.size(), false);
+  int torn_pieces = 0;
+};
+
+void ReadDatabase(const MemoryFileSystem& fs, Reading& reading,
+                  std::vector<std::string>& problems) {
+  const MoveSweepFixture& fixture = TheFixture();
+  if (!fs.HasFile(kDatabaseFileName)) {
+    problems.push_back("there is no veldan.dat");
+    return;
+  }
+  const std::string bytes = fs.File(kDatabaseFileName);
+  if (bytes.size() % kFileRecordSize != 0) {
+    problems.push_back("veldan.dat holds " + std::to_string(bytes.size()) + " bytes");
+  }
+  std::size_t next = 0;  // records keep their order
+  for (std::size_t at = 0; at + kFileRecordSize <= bytes.size(); at += kFileRecordSize) {
+    const std::string record = bytes.substr(at, kFileRecordSize);
+    while (next < kEntries.size() && record != fixture.waiting[next] &&
+           record != fixture.marked[next]) {
+      ++next;
+    }
+    if (next == kEntries.size()) {
+      problems.push_back("record " + std::to_string(at / kFileRecordSize) +
+                         " of veldan.dat is no entry, unchanged or marked, in its place");
+      return;
+    }
+    reading.waiting[next] = record == fixture.waiting[next];
+    ++next;
+  }
+}
+
+void ReadDirFiles(const MemoryFileSystem& fs, Torn torn, Reading& reading,
+                  std::vector<std::string>& problems) {
+  const MoveSweepFixture& fixture = TheFixture();
+  for (const std::string& dir : kMoveSweepDirFiles) {
+    const std::string old = fixture.OldDir(dir);
+    if (!fs.HasFile(dir)) {
+      if (fixture.base.HasFile(dir))
+        problems.push_back(dir + " is gone");
+      continue;
+    }
+    const std::string content = fs.File(dir);
+    if (!StartsWith(content, old)) {
+      problems.push_back(dir + " lost some of what it held");
+      continue;
+    }
+    std::vector<int> candidates;
+    for (std::size_t i = 0; i < kEntries.size(); ++i) {
+      if (dir == kEntries[i].DirFile)
+        candidates.push_back(static_cast<int>(i));
+    }
+    std::vector<int> found;
+    const std::string_view appended = std::string_view{content}.substr(old.size());
+    if (!Split(appended, candidates, torn, found, reading.torn_pieces)) {
+      problems.push_back(dir + " holds more than its old content, whole entries and " +
+                         (torn == Torn::kNever ? "nothing else" : "one torn piece"));
+    }
+    for (const int i : found) ++reading.copies[static_cast<std::size_t>(i)];
+  }
+}
+
+// Every "moved to" line of the log names an entry that is complete in the DIR file it names.
+void CheckLog(const MemoryFileSystem& fs, const Reading& reading,
+              std::vector<std::string>& problems) {
+  const std::string log = fs.File(kLogFileName);
+  if (!StartsWith(log, TheFixture().old_log))
+    problems.push_back("veldan.log lost lines");
+  const std::string_view key = "\" moved to ";
+  for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+    const std::size_t open = log.rfind('"', at - 1);
+    const int entry = MoveSweepEntryNamed(log.substr(open + 1, at - open - 1));
+    const std::size_t end = std::min(log.find_first_of("\r\n", at), log.size());
+    const std::string dir = log.substr(at + key.size(), end - at - key.size());
+    if (entry < 0 || !StartsWith(kEntries[static_cast<std::size_t>(entry)].DirFile, dir) ||
+        reading.copies[static_cast<std::size_t>(entry)] == 0) {
+      problems.push_back("the log says " + log.substr(open, end - open) +
+                         ", which is not complete there");
+    }
+  }
+}
+
+Reading Read(const MemoryFileSystem& fs, Torn torn, std::vector<std::string>& problems) {
+  Reading reading;
+  ReadDatabase(fs, reading, problems);
+  ReadDirFiles(fs, torn, reading, problems);
+  CheckLog(fs, reading, problems);
+  if (fs.File(kDescriptionFileName) != TheFixture().descriptions) {
+    problems.push_back("veldan.msg changed");
+  }
+  if (reading.torn_pieces > 1)
+    problems.push_back("more than one torn piece");
+  return reading;
+}
+
+// After a failure (and after a power cut): every entry still waits or is complete in its DIR
+// file, once at most.
+std::vector<std::string> ProblemsAfterFailure(const MemoryFileSystem& fs, bool may_tear) {
+  std::vector<std::string> problems;
+  const Reading reading = Read(fs, may_tear ? Torn::kAtEnd : Torn::kNever, problems);
+  for (std::size_t i = 0; i < kEntries.size(); ++i) {
+    if (!reading.waiting[i] && reading.copies[i] == 0) {
+      problems.push_back(std::string(kEntries[i].FileName) + " is LOST");
+    }
+    if (reading.copies[i] > 1)
+      problems.push_back(std::string(kEntries[i].FileName) + " twice");
+  }
+  return problems;
+}
+
+// After the clean run that follows: no entry is lost, at most one is delivered twice, the
+// database is packed, and so it stays after a power cut. When the batch takes every entry,
+// every entry is delivered and the database is empty.
+std::vector<std::string> ProblemsAfterRecovery(const MemoryFileSystem& fs, const SweepRun& run,
+                                               bool may_tear, bool moves_all) {
+  std::vector<std::string> problems;
+  if (run.status != 0 || run.output.find("Runtime error ") != std::string::npos) {
+    problems.push_back("the clean run ended with status " + std::to_string(run.status));
+  }
+  const Torn torn = may_tear ? Torn::kRepaired : Torn::kNever;
+  const Reading reading = Read(fs, torn, problems);
+  int twice = 0;
+  for (std::size_t i = 0; i < kEntries.size(); ++i) {
+    const std::string name = kEntries[i].FileName;
+    if (reading.copies[i] == 0 && (moves_all || !reading.waiting[i])) {
+      problems.push_back(name + (reading.waiting[i] ? " is still waiting" : " is LOST"));
+    }
+    if (reading.copies[i] > 2)
+      problems.push_back(name + " more than twice");
+    if (reading.copies[i] == 2)
+      ++twice;
+  }
+  if (twice > 1)
+    problems.push_back(std::to_string(twice) + " entries twice");
+  const std::string database = fs.File(kDatabaseFileName);
+  if (moves_all && !database.empty())
+    problems.push_back("veldan.dat still holds records");
+  if (database.find(DELETED_MARK) != std::string::npos)
+    problems.push_back("veldan.dat unpacked");
+  if (fs.HasFile(kPackFileName))
+    problems.push_back("veldan.tmp was left");
+  MemoryFileSystem cut = fs;
+  cut.Crash(CrashKind::kDropUnsynced);
+  std::vector<std::string> after_cut;
+  const Reading survivors = Read(cut, torn, after_cut);
+  for (std::size_t i = 0; i < kEntries.size(); ++i) {
+    if (survivors.copies[i] == 0 && !survivors.waiting[i]) {
+      after_cut.push_back(std::string(kEntries[i].FileName) + " is LOST");
+    }
+  }
+  for (const std::string& problem : after_cut) {
+    problems.push_back("after a power cut that follows: " + problem);
+  }
+  return problems;
+}
+
+void Append(std::vector<std::string>& problems, const std::string& when,
+            const std::vector<std::string>& more) {
+  for (const std::string& problem : more) problems.push_back(when + problem);
+}
+
+// One case of the sweep: the failure at call `k`, the power cut, the clean run after it.
+std::vector<std::string> PlayCase(const MoveSweepBatch& batch, int k, const SweepFailure& failure) {
+  MemoryFileSystem fs = batch.base;
+  FrozenClock clock;
+  const SweepRun run = RunSwept(fs, clock, kMoveSweepArgs, k, failure);
+  std::vector<std::string> problems;
+  CheckStop(run, failure.code, fs, batch.reference, SweepFiles(batch.after_reference), problems);
+  Append(problems,
+         "after the run: ", ProblemsAfterFailure(fs, failure.kind == FaultKind::kHalfWrite));
+  if (failure.crash) {
+    fs.Crash(*failure.crash, static_cast<std::uint32_t>(k));
+    Append(problems, "after the power cut: ", ProblemsAfterFailure(fs, true));
+  }
+  const SweepRun recovery = RunSwept(fs, clock, kMoveSweepArgs);
+  Append(problems, "after a clean run: ",
+         ProblemsAfterRecovery(fs, recovery, failure.MayTear(), batch.moves_all));
+  return problems;
+}
+
+TEST(MoveRunUnderFailureTest, ReferenceRunsDeliverTheirBatchOnceAndDurably) {
+  const MoveSweepFixture& fixture = TheFixture();
+  EXPECT_EQ(fixture.blocks[1], "BRAVO.ARJ     1234567  01-03-95  Bravo: three lines\r\n" +
+                                   std::string(31, ' ') + "| second\r\n" + std::string(31, ' ') +
+                                   "| third\r\n" + std::string(31, ' ') +
+                                   "| Fresh from the test CD\r\n");
+  for (const MoveSweepBatch& batch : fixture.batches) {
+    SCOPED_TRACE(batch.label);
+    ASSERT_EQ(batch.reference.status, 0) << batch.reference.output;
+    std::vector<std::string> problems =
+        ProblemsAfterRecovery(batch.after_reference, batch.reference, false, batch.moves_all);
+    const Reading reading = Read(batch.after_reference, Torn::kNever, problems);
+    EXPECT_EQ(problems, std::vector<std::string>());
+    EXPECT_EQ(std::count(reading.copies.begin(), reading.copies.end(), 1), batch.moves_all ? 5 : 3);
+    EXPECT_EQ(std::count(reading.waiting.begin(), reading.waiting.end(), true),
+              batch.moves_all ? 0 : 2);
+    MemoryFileSystem cut = batch.after_reference;
+    cut.Crash(CrashKind::kDropUnsynced);
+    EXPECT_EQ(SweepFiles(cut), SweepFiles(batch.after_reference))
+        << "a power cut right after a completed run changes its files";
+  }
+}
+
+TEST(MoveRunUnderFailureTest, NoFailureAtAnyCallLosesAnEntryAndACleanRunDeliversThem) {
+  const std::vector<SweepFailure> failures = SweepFailures();
+  for (const MoveSweepBatch& batch : TheFixture().batches) {
+    ASSERT_EQ(batch.reference.status, 0);
+    const int calls = batch.reference.calls;
+    int cases = 0;
+    int good = 0;
+    for (int k = 1; k <= calls; ++k) {
+      for (const SweepFailure& failure : failures) {
+        ++cases;
+        const std::vector<std::string> problems = PlayCase(batch, k, failure);
+        if (problems.empty()) {
+          ++good;
+          continue;
+        }
+        if (cases - good > kMostCasesReported)
+          continue;
+        std::string text;
+        for (const std::string& problem : problems) text += "\n  " + problem;
+        ADD_FAILURE() << batch.label << ", call " << k << " ("
+                      << batch.reference.trace[static_cast<std::size_t>(k - 1)] << "), "
+                      << failure.label << ":" << text;
+      }
+    }
+    EXPECT_EQ(good, cases) << batch.label << ": only the first " << kMostCasesReported
+                           << " failing cases are shown";
+    std::cout << "move run, " << batch.label << ": " << calls << " file calls; " << calls << " x "
+              << failures.size() << " fault cases: " << good << " of " << cases
+              << " lost no entry and recovered\n";
+  }
+}
+
+}  // namespace
+}  // namespace veldan
