@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Measures veldan's build and daily run against baselines on synthetic CDs of 1,000, 10,000 and
+# 32,000 entries and prints one line per figure, then a summary table. Figures only: no
+# thresholds, and a figure never makes it fail.
+#
+# Usage: bench/run.sh [PATH-TO-VELDAN] [--runs N] [--sizes 1000,10000,32000] [--keep]
+#
+# Without a path it builds a Release binary in build-bench/ first. The work happens in a scratch
+# directory under /tmp, removed at the end unless --keep is given. See bench/README.md.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+
+# /usr/bin/time gives the peak memory and valgrind the instruction counts; as root with apt-get
+# the missing ones are installed (the runner copes without them, with weaker figures).
+missing=()
+[[ -x /usr/bin/time ]] || missing+=(time)
+command -v valgrind >/dev/null || missing+=(valgrind)
+if [[ ${#missing[@]} -gt 0 && $(id -u) -eq 0 ]] && command -v apt-get >/dev/null; then
+  echo "== installing: ${missing[*]}"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" ||
+    echo "== could not install ${missing[*]}; going on without"
+fi
+
+if [[ $# -gt 0 && $1 != -* ]]; then
+  veldan=$1
+  shift
+else
+  echo "== building $root/build-bench (Release)"
+  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVELDAN_TESTS=OFF \
+    >/dev/null
+  cmake --build "$root/build-bench" -j6 >/dev/null
+  veldan=$root/build-bench/veldan
+fi
+
+exec python3 "$here/runner.py" --veldan "$veldan" "$@"
