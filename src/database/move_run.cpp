@@ -23,14 +23,26 @@ constexpr std::int32_t kMaxRecords = 32768;
 struct Database {
   FileDatabase files;
   DescriptionStore descriptions;
-  std::set<std::string> appended;  // the DIR files this run has appended to
 };
 
 Database OpenDatabase(FileSystem& fs) {
   return {FileDatabase::Open(fs, kDatabaseFileName, FileRole::kDatabase, RecordAccess::kReadWrite),
           DescriptionStore::Open(fs, kDescriptionFileName, FileRole::kDescriptions,
-                                 RecordAccess::kReadOnly),
-          {}};
+                                 RecordAccess::kReadOnly)};
+}
+
+std::vector<DescriptionRecord> ReadDescriptions(DescriptionStore& store, const FileRecord& record) {
+  std::vector<DescriptionRecord> lines;
+  lines.reserve(static_cast<std::size_t>(record.MsgCount));
+  for (int i = 0; i < record.MsgCount; ++i) lines.push_back(store.Read(record.MsgStart + i));
+  return lines;
+}
+
+// A text no build can store: written out, a Ctrl-Z would make the next append cut the DIR file
+// or the log there, taking delivered entries and log lines with it; a line end would split
+// the entry's lines.
+bool HoldsLineControl(std::string_view text) {
+  return text.find_first_of("\r\n\x1a") != std::string_view::npos;
 }
 
 // The first damage that would make the run write something wrong, or 0. Marked records are
@@ -50,26 +62,28 @@ std::int16_t FindDamage(Database& database) {
     }
     if (record.DirFile.empty())
       return kErrorDamagedDirFile;
+    bool control = HoldsLineControl(record.FileName.view()) ||
+                   HoldsLineControl(record.Size.view()) || HoldsLineControl(record.DirFile.view());
+    for (const DescriptionRecord& line : ReadDescriptions(database.descriptions, record)) {
+      control = control || HoldsLineControl(line.Text.view());
+    }
+    if (control)
+      return kErrorDamagedText;
   }
   return 0;
 }
 
-std::vector<DescriptionRecord> ReadDescriptions(DescriptionStore& store, const FileRecord& record) {
-  std::vector<DescriptionRecord> lines;
-  lines.reserve(static_cast<std::size_t>(record.MsgCount));
-  for (int i = 0; i < record.MsgCount; ++i) lines.push_back(store.Read(record.MsgStart + i));
-  return lines;
-}
-
 // Appends record `index`'s entry to its DIR file, logs it, then marks the record moved.
-void MoveEntry(RunContext& run, Database& database, std::int32_t index, FileRecord record) {
+// `appended` holds the DIR files this run has appended to: one directory sync per DIR file and
+// run is enough to make its name durable.
+void MoveEntry(RunContext& run, Database& database, std::set<std::string>& appended,
+               std::int32_t index, FileRecord record) {
   // Everything the entry needs is read before its DIR file is touched.
   const std::vector<DescriptionRecord> lines = ReadDescriptions(database.descriptions, record);
   const Stamp stamp = StampNow(run.platform.clock);
   const std::string block =
       EntryBlock(record, stamp.DateStr.view(), lines, run.settings.UploadText.view());
-  // One directory sync per DIR file and run is enough to make its name durable.
-  const bool first_append = database.appended.insert(record.DirFile.str()).second;
+  const bool first_append = appended.insert(record.DirFile.str()).second;
   AppendText(run.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
              first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
   run.log.WriteLog("\"" + record.FileName.str() + "\" moved to " + record.DirFile.str());
@@ -83,6 +97,7 @@ int MoveBatch(RunContext& run, Database& database, SelectionGenerator& generator
   const auto live = static_cast<std::uint16_t>(LiveCount(database.files));
   int moved = 0;
   int deleted_hits = 0;
+  std::set<std::string> appended;
   bool done = false;
   while (!done) {
     const std::int32_t index = generator.Draw(live);
@@ -94,7 +109,7 @@ int MoveBatch(RunContext& run, Database& database, SelectionGenerator& generator
     }
     if (++moved >= run.settings.MaxPerDay)
       done = true;
-    MoveEntry(run, database, index, record);
+    MoveEntry(run, database, appended, index, record);
   }
   return moved;
 }
