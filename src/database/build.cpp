@@ -196,8 +196,12 @@ int Builder::Run() {
     if (!line.StartsWith("FILE="))
       continue;
     const FileLine file_line = SplitFileLine(line);
-    // Without both names the line would read the console or empty the listing itself.
-    if (file_line.listing.empty() || file_line.dir_file.empty()) {
+    // Without both names the line would read the console or empty the listing itself; a DIR
+    // file that is one of veldan's own files would take entries into the database or the log;
+    // one longer than a record holds would send the entries to a file nobody named.
+    if (file_line.listing.empty() || file_line.dir_file.empty() ||
+        NamesOwnFile(file_line.dir_file.view()) ||
+        file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity) {
       ReportError(console, run_.log, kErrorIncompleteFileLine);
       continue;
     }

@@ -45,6 +45,19 @@ bool HoldsLineControl(std::string_view text) {
   return text.find_first_of("\r\n\x1a") != std::string_view::npos;
 }
 
+// Whether a line of the store that a waiting record uses holds a line end or Ctrl-Z. `edges`
+// holds, per line, the number of waiting records whose lines start there less the number
+// whose lines ended before it, so that each line is read once.
+bool UsedLineHoldsLineControl(DescriptionStore& store, const std::vector<std::int32_t>& edges) {
+  std::int32_t using_records = 0;
+  for (std::int32_t i = 0; i < store.Count(); ++i) {
+    using_records += edges[static_cast<std::size_t>(i)];
+    if (using_records > 0 && HoldsLineControl(store.Read(i).Text.view()))
+      return true;
+  }
+  return false;
+}
+
 // The first damage that would make the run write something wrong, or 0. Marked records are
 // never used again, so only waiting ones are checked.
 std::int16_t FindDamage(Database& database) {
@@ -53,6 +66,8 @@ std::int16_t FindDamage(Database& database) {
       database.files.Count() > kMaxRecords || lines > kMaxRecords) {
     return kErrorDamagedSize;
   }
+  std::vector<std::int32_t> edges(static_cast<std::size_t>(lines) + 1, 0);
+  bool control = false;
   for (std::int32_t i = 0; i < database.files.Count(); ++i) {
     const FileRecord record = database.files.Read(i);
     if (IsMoved(record))
@@ -60,16 +75,15 @@ std::int16_t FindDamage(Database& database) {
     if (record.MsgStart < 0 || record.MsgCount < 1 || record.MsgStart + record.MsgCount > lines) {
       return kErrorDamagedPointer;
     }
-    if (record.DirFile.empty())
+    if (record.DirFile.empty() || NamesOwnFile(record.DirFile.view()))
       return kErrorDamagedDirFile;
-    bool control = HoldsLineControl(record.FileName.view()) ||
-                   HoldsLineControl(record.Size.view()) || HoldsLineControl(record.DirFile.view());
-    for (const DescriptionRecord& line : ReadDescriptions(database.descriptions, record)) {
-      control = control || HoldsLineControl(line.Text.view());
-    }
-    if (control)
-      return kErrorDamagedText;
+    control = control || HoldsLineControl(record.FileName.view()) ||
+              HoldsLineControl(record.Size.view()) || HoldsLineControl(record.DirFile.view());
+    ++edges[static_cast<std::size_t>(record.MsgStart)];
+    --edges[static_cast<std::size_t>(record.MsgStart + record.MsgCount)];
   }
+  if (control || UsedLineHoldsLineControl(database.descriptions, edges))
+    return kErrorDamagedText;
   return 0;
 }
 

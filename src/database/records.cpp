@@ -2,9 +2,14 @@
 #include "database/records.h"
 
 #include <algorithm>
+#include <string>
+
+#include "support/activity_log.h"
 
 namespace veldan {
 namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 template <std::size_t N>
 void PutText(const BoundedText<N>& text, char* at) {
@@ -56,5 +61,33 @@ void Decode(const char* bytes, FileRecord* record) {
 void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetText<50>(bytes); }
 
 bool IsMoved(const FileRecord& record) { return record.FileName == DELETED_MARK; }
+
+bool NamesOwnFile(std::string_view name) {
+  std::string path(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty() || path[0] == '/')
+    return false;
+  // The parts that name something: empty and "." parts are the current directory itself.
+  std::string last;
+  int parts = 0;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      last = part;
+      ++parts;
+    }
+    start = end + 1;
+  }
+  if (parts != 1)
+    return false;
+  std::transform(last.begin(), last.end(), last.begin(), Lower);
+  for (const std::string_view own :
+       {kDatabaseFileName, kDescriptionFileName, kPackFileName, kLogFileName}) {
+    if (last == own)
+      return true;
+  }
+  return false;
+}
 
 }  // namespace veldan

@@ -66,6 +66,11 @@ void Decode(const char* bytes, DescriptionRecord* record);
 // The record's entry has been moved.
 bool IsMoved(const FileRecord& record);
 
+// Whether `name` is one of the program's own files in the current directory (veldan.dat,
+// veldan.msg, veldan.tmp, veldan.log) in any letter case, with "\" or "/" and "." parts in
+// front: a DIR file of that name would take entries into the database or the log.
+bool NamesOwnFile(std::string_view name);
+
 template <typename Record>
 struct RecordSize;
 template <>

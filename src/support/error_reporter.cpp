@@ -40,6 +40,7 @@ constexpr ErrorRow kErrors[] = {
     {204, "damaged database - wrong size of veldan.dat or veldan.msg"},
     {205, "damaged database - a record points outside veldan.msg"},
     {206, "damaged database - a record names no dir file"},
+    {207, "damaged database - a record holds a line end or Ctrl-Z"},
     {999, "ERROR NOT DEFINED YET... NOTIFY PROGRAMMER!"},
 };
 

@@ -18,6 +18,7 @@ inline constexpr std::int16_t kErrorDatabaseFull = 203;
 inline constexpr std::int16_t kErrorDamagedSize = 204;
 inline constexpr std::int16_t kErrorDamagedPointer = 205;
 inline constexpr std::int16_t kErrorDamagedDirFile = 206;
+inline constexpr std::int16_t kErrorDamagedText = 207;
 
 // The table's text for `code`; a code missing from the table gets the catch-all text.
 std::string_view ErrorText(int code);

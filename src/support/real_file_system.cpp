@@ -19,6 +19,9 @@ constexpr FileHandle kStandardInput = -2;
 
 enum class Direction { kRead, kWrite };
 
+// The system would read such a name only up to its NUL: a different, shorter name.
+bool HasNul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
 std::string ParentOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos)
@@ -123,6 +126,8 @@ std::string ResolveName(const std::string& name) {
 }
 
 int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
+  if (HasNul(name))
+    return 2;
   const std::string path = ResolveName(name);
   int flags = O_CLOEXEC;
   Direction direction = Direction::kWrite;
@@ -219,6 +224,8 @@ int RealFileSystem::Close(FileHandle handle) {
 }
 
 int RealFileSystem::Remove(const std::string& name) {
+  if (HasNul(name))
+    return 2;
   const std::string path = ResolveName(name);
   if (unlink(path.c_str()) != 0)
     return MapError(errno, Direction::kWrite, path);
@@ -226,6 +233,8 @@ int RealFileSystem::Remove(const std::string& name) {
 }
 
 int RealFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (HasNul(from) || HasNul(to))
+    return 2;
   const std::string source = ResolveName(from);
   if (rename(source.c_str(), ResolveName(to).c_str()) != 0) {
     return MapError(errno, Direction::kWrite, source);
@@ -255,6 +264,8 @@ int RealFileSystem::CopyPermissions(const std::string& model, FileHandle handle)
 }
 
 EntryKind RealFileSystem::Probe(const std::string& name) {
+  if (HasNul(name))
+    return EntryKind::kNone;
   struct stat info {};
   if (name.empty() || stat(ResolveName(name).c_str(), &info) != 0)
     return EntryKind::kNone;

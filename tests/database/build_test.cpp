@@ -535,12 +535,16 @@ TEST_P(BuildIncompleteFileLineTest, IsRefusedWith202AndTheBuildGoesOnWithTheNext
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuildIncompleteFileLineTest,
-    ::testing::Values(IncompleteLine{"NoComma", "FILE=X.LST"},
-                      IncompleteLine{"NoListing", "FILE=,DIR1"},
-                      IncompleteLine{"NoDirFile", "FILE=X.LST,"},
-                      IncompleteLine{"NoDirFileAfterNormalising", "  file=x.lst,   "},
-                      IncompleteLine{"NothingAfterTheKey", "FILE="},
-                      IncompleteLine{"OnlyAComma", "FILE=,"}),
+    ::testing::Values(
+        IncompleteLine{"NoComma", "FILE=X.LST"}, IncompleteLine{"NoListing", "FILE=,DIR1"},
+        IncompleteLine{"NoDirFile", "FILE=X.LST,"},
+        IncompleteLine{"NoDirFileAfterNormalising", "  file=x.lst,   "},
+        IncompleteLine{"NothingAfterTheKey", "FILE="}, IncompleteLine{"OnlyAComma", "FILE=,"},
+        // 129 characters: a record keeps 128, so the entries would go elsewhere.
+        IncompleteLine{"DirFileLongerThanARecordHolds",
+                       "FILE=X.LST,"
+                       "DIR1AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}),
     [](const ::testing::TestParamInfo<IncompleteLine>& info) { return info.param.name; });
 
 // --- Stops -------------------------------------------------------------------------------------

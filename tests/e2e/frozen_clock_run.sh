@@ -15,9 +15,9 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$examples/cd" "$examples/cdrom.cfg" "$examples/veldan.cfg" "$work/"
 mkdir "$work/board"
 cd "$work"
-export TZ=UTC ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0}
-faketime -f "1995-01-03 09:05:07" "$veldan" /I /N=veldan.cfg /C=cdrom.cfg >build.out
-faketime -f "1995-01-04 06:30:00" "$veldan" /N=veldan.cfg >move.out
+export TZ=UTC
+timeout 60 faketime -f "1995-01-03 09:05:07" "$veldan" /I /N=veldan.cfg /C=cdrom.cfg >build.out
+timeout 60 faketime -f "1995-01-04 06:30:00" "$veldan" /N=veldan.cfg >move.out
 status=0
 for file in build.out move.out veldan.log; do
   cmp "$here/expected/$file" "$file" || { diff <(tr -d '\r' <"$here/expected/$file") <(tr -d '\r' <"$file"); status=1; }

@@ -186,6 +186,18 @@ TEST_F(RealFileSystemTest, LongNamesAreUsedWhole) {
   EXPECT_EQ(ReadThrough(name), "long");
 }
 
+TEST_F(RealFileSystemTest, NameWithANulByteNeverReachesTheShorterName) {
+  Put("DIR1", "old");
+  const std::string name("DIR1\0X", 6);
+  FileHandle handle = -1;
+  EXPECT_EQ(fs_.Probe(name), EntryKind::kNone);
+  EXPECT_EQ(fs_.Open(name, OpenMode::kOpenOrCreate, &handle), 2);
+  EXPECT_EQ(fs_.Remove(name), 2);
+  EXPECT_EQ(fs_.Rename("DIR1", name), 2);
+  EXPECT_EQ(Contents("DIR1"), "old");
+  EXPECT_EQ(Entries("."), (std::set<std::string>{"DIR1"}));
+}
+
 TEST_F(RealFileSystemTest, RenameReplacesTheTargetFoundUnderAnyCase) {
   Put("veldan.tmp", "new");
   Put("veldan.dat", "old");

@@ -1,0 +1,137 @@
+// The run behind the hostile text-input tests: a whole program run over fresh in-memory fakes,
+// with what it left behind (status, output, records, description lines, DIR1), and the text
+// fixtures those tests build (garbage bytes, DIR-layout lines, DOS lines, long lines).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/records.h"
+#include "driver/program.h"
+#include "fakes/captured_console.h"
+#include "fakes/frozen_clock.h"
+#include "fakes/memory_file_system.h"
+
+namespace veldan {
+namespace {
+
+inline constexpr std::size_t kLongLine = 100000;
+
+// `size` bytes of every value, the same for the same seed on every machine.
+inline std::string Garbage(std::size_t size, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFFu);
+  return bytes;
+}
+
+inline std::string PaddedTo(std::string text, std::size_t size, char fill) {
+  text.resize(size, fill);
+  return text;
+}
+
+// A listing line in DIR layout: name in columns 1 to 13, size ending at 21, date at 24 and the
+// description from column 34.
+inline std::string Entry(const std::string& name, const std::string& size,
+                         const std::string& text) {
+  return PaddedTo(name, 13, ' ') + std::string(8 - size.size(), ' ') + size + "  01-15-95  " + text;
+}
+
+inline std::string Continuation(const std::string& text) { return std::string(31, ' ') + text; }
+
+inline std::string Dos(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+inline std::string RecordBytes(const FileRecord& record) {
+  FileRecordBytes bytes{};
+  Encode(record, bytes.data());
+  return std::string(bytes.data(), bytes.size());
+}
+
+// What one run left behind.
+struct Outcome {
+  int status = 0;
+  std::string output;
+  std::string errors;
+  std::vector<FileRecord> records;
+  std::vector<std::string> descriptions;
+  std::string dir1;
+
+  bool operator==(const Outcome& other) const {
+    return status == other.status && output == other.output && errors == other.errors &&
+           Summaries() == other.Summaries() && descriptions == other.descriptions &&
+           dir1 == other.dir1;
+  }
+
+  // "name|size|DirFile|MsgStart|MsgCount" per record.
+  std::vector<std::string> Summaries() const {
+    std::vector<std::string> summaries;
+    for (const FileRecord& r : records) {
+      summaries.push_back(r.FileName.str() + "|" + r.Size.str() + "|" + r.DirFile.str() + "|" +
+                          std::to_string(r.MsgStart) + "|" + std::to_string(r.MsgCount));
+    }
+    return summaries;
+  }
+
+  bool Shows(const std::string& line) const {
+    return output.find("\n" + line + "\n") != std::string::npos;
+  }
+
+  // The lines of the output that start with `prefix`.
+  std::vector<std::string> LinesStarting(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    for (std::size_t at = output.find("\n" + prefix); at != std::string::npos;
+         at = output.find("\n" + prefix, at + 1)) {
+      lines.push_back(output.substr(at + 1, output.find('\n', at + 1) - at - 1));
+    }
+    return lines;
+  }
+};
+
+// Runs the program with `args` on fresh fakes that `prepare` fills.
+template <typename Prepare>
+inline Outcome RunOn(const std::vector<std::string>& args, Prepare prepare) {
+  MemoryFileSystem memory;
+  memory.SetFile("V.CFG", "");
+  prepare(memory);
+  FrozenClock clock;
+  CapturedConsole console;
+  Platform platform{memory, clock, console};
+  Outcome outcome;
+  outcome.status = RunProgram(platform, args);
+  outcome.output = console.Text();
+  outcome.errors = console.errors();
+  const std::string dat = memory.File(kDatabaseFileName);
+  outcome.records.resize(dat.size() / kFileRecordSize);
+  for (std::size_t i = 0; i < outcome.records.size(); ++i) {
+    Decode(dat.data() + i * kFileRecordSize, &outcome.records[i]);
+  }
+  const std::string msg = memory.File(kDescriptionFileName);
+  for (std::size_t at = 0; at + kDescriptionRecordSize <= msg.size();
+       at += kDescriptionRecordSize) {
+    DescriptionRecord line;
+    Decode(msg.data() + at, &line);
+    outcome.descriptions.push_back(line.Text.str());
+  }
+  outcome.dir1 = memory.File("DIR1");
+  return outcome;
+}
+
+// Every record the build wrote points to lines inside veldan.msg.
+inline void ExpectRecordsInsideTheStore(const Outcome& outcome) {
+  for (const FileRecord& record : outcome.records) {
+    EXPECT_GE(record.MsgStart, 0);
+    EXPECT_GE(record.MsgCount, 1);
+    EXPECT_LE(record.MsgStart + record.MsgCount, static_cast<int>(outcome.descriptions.size()));
+  }
+}
+
+}  // namespace
+}  // namespace veldan
