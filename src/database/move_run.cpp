@@ -1,6 +1,7 @@
 // The move run.
 #include "database/move_run.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ std::vector<DescriptionRecord> ReadDescriptions(DescriptionStore& store, const F
 // or the log there, taking delivered entries and log lines with it; a line end would split
 // the entry's lines.
 bool HoldsLineControl(std::string_view text) {
-  return text.find_first_of("\r\n\x1a") != std::string_view::npos;
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == '\r' || c == '\n' || c == '\x1a'; });
 }
 
 // Whether a line of the store that a waiting record uses holds a line end or Ctrl-Z. `edges`
@@ -68,6 +70,8 @@ std::int16_t FindDamage(Database& database) {
   }
   std::vector<std::int32_t> edges(static_cast<std::size_t>(lines) + 1, 0);
   bool control = false;
+  // The records of one listing share their DIR file: each name is checked once in a row.
+  std::string checked_dir_file;
   for (std::int32_t i = 0; i < database.files.Count(); ++i) {
     const FileRecord record = database.files.Read(i);
     if (IsMoved(record))
@@ -75,10 +79,16 @@ std::int16_t FindDamage(Database& database) {
     if (record.MsgStart < 0 || record.MsgCount < 1 || record.MsgStart + record.MsgCount > lines) {
       return kErrorDamagedPointer;
     }
-    if (record.DirFile.empty() || NamesOwnFile(record.DirFile.view()))
+    if (record.DirFile.empty())
       return kErrorDamagedDirFile;
-    control = control || HoldsLineControl(record.FileName.view()) ||
-              HoldsLineControl(record.Size.view()) || HoldsLineControl(record.DirFile.view());
+    if (record.DirFile.view() != checked_dir_file) {
+      if (NamesOwnFile(record.DirFile.view()))
+        return kErrorDamagedDirFile;
+      control = control || HoldsLineControl(record.DirFile.view());
+      checked_dir_file = record.DirFile.str();
+    }
+    control =
+        control || HoldsLineControl(record.FileName.view()) || HoldsLineControl(record.Size.view());
     ++edges[static_cast<std::size_t>(record.MsgStart)];
     --edges[static_cast<std::size_t>(record.MsgStart + record.MsgCount)];
   }
