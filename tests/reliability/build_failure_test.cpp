@@ -134,29 +134,14 @@ TEST(BuildUnderFailureTest, PowerCutAfterABuildLeavesEachDatabaseFileWholeOrAbse
 TEST(BuildUnderFailureTest, AfterAFailureAtAnyCallACleanBuildGivesTheReferenceDatabase) {
   const Fixture& fixture = TheFixture();
   ASSERT_EQ(fixture.reference.status, 0);
-  const std::vector<SweepFailure> failures = SweepFailures();
   const int calls = fixture.reference.calls;
-  int cases = 0;
-  int good = 0;
-  for (int k = 1; k <= calls; ++k) {
-    for (const SweepFailure& failure : failures) {
-      ++cases;
-      const std::vector<std::string> problems = PlayCase(k, failure);
-      if (problems.empty()) {
-        ++good;
-        continue;
-      }
-      if (cases - good > kMostCasesReported)
-        continue;
-      std::string text;
-      for (const std::string& problem : problems) text += "\n  " + problem;
-      ADD_FAILURE() << "call " << k << " (" << fixture.reference.trace[k - 1] << "), "
-                    << failure.label << ":" << text;
-    }
-  }
-  EXPECT_EQ(good, cases) << "only the first " << kMostCasesReported << " are shown";
-  std::cout << "build: " << calls << " file calls; " << calls << " x " << failures.size()
-            << " fault cases: " << good << " of " << cases << " rebuilt the reference database\n";
+  const SweepTally tally =
+      SweepEveryCall("build", fixture.reference, kMostCasesReported,
+                     [](int k, const SweepFailure& failure) { return PlayCase(k, failure); });
+  EXPECT_EQ(tally.good, tally.cases) << "only the first " << kMostCasesReported << " are shown";
+  std::cout << "build: " << calls << " file calls; " << calls << " x " << SweepFailures().size()
+            << " fault cases: " << tally.good << " of " << tally.cases
+            << " rebuilt the reference database\n";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // after it) and the in-process run of the program under one of them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -136,6 +138,39 @@ inline void CheckStop(const SweepRun& run, int expected_status, const MemoryFile
     problems.push_back("exit status " + std::to_string(run.status) + ", not " +
                        std::to_string(expected_status));
   }
+}
+
+// How many cases of a sweep held.
+struct SweepTally {
+  int cases = 0;
+  int good = 0;
+};
+
+// Plays every failure of SweepFailures() at every call of `reference`; `play` answers the
+// problems of one case. The first `most_reported` failing cases become test failures, each
+// named by `label`, the call and the failure.
+template <typename Play>
+SweepTally SweepEveryCall(const std::string& label, const SweepRun& reference, int most_reported,
+                          Play play) {
+  SweepTally tally;
+  for (int k = 1; k <= reference.calls; ++k) {
+    for (const SweepFailure& failure : SweepFailures()) {
+      ++tally.cases;
+      const std::vector<std::string> problems = play(k, failure);
+      if (problems.empty()) {
+        ++tally.good;
+        continue;
+      }
+      if (tally.cases - tally.good > most_reported)
+        continue;
+      std::string text;
+      for (const std::string& problem : problems) text += "\n  " + problem;
+      ADD_FAILURE() << label << ", call " << k << " ("
+                    << reference.trace[static_cast<std::size_t>(k - 1)] << "), " << failure.label
+                    << ":" << text;
+    }
+  }
+  return tally;
 }
 
 }  // namespace veldan

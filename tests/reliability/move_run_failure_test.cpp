@@ -300,33 +300,16 @@ TEST(MoveRunUnderFailureTest, ReferenceRunsDeliverTheirBatchOnceAndDurably) {
 }
 
 TEST(MoveRunUnderFailureTest, NoFailureAtAnyCallLosesAnEntryAndACleanRunDeliversThem) {
-  const std::vector<SweepFailure> failures = SweepFailures();
   for (const MoveSweepBatch& batch : TheFixture().batches) {
     ASSERT_EQ(batch.reference.status, 0);
     const int calls = batch.reference.calls;
-    int cases = 0;
-    int good = 0;
-    for (int k = 1; k <= calls; ++k) {
-      for (const SweepFailure& failure : failures) {
-        ++cases;
-        const std::vector<std::string> problems = PlayCase(batch, k, failure);
-        if (problems.empty()) {
-          ++good;
-          continue;
-        }
-        if (cases - good > kMostCasesReported)
-          continue;
-        std::string text;
-        for (const std::string& problem : problems) text += "\n  " + problem;
-        ADD_FAILURE() << batch.label << ", call " << k << " ("
-                      << batch.reference.trace[static_cast<std::size_t>(k - 1)] << "), "
-                      << failure.label << ":" << text;
-      }
-    }
-    EXPECT_EQ(good, cases) << batch.label << ": only the first " << kMostCasesReported
-                           << " failing cases are shown";
+    const SweepTally tally = SweepEveryCall(
+        batch.label, batch.reference, kMostCasesReported,
+        [&batch](int k, const SweepFailure& failure) { return PlayCase(batch, k, failure); });
+    EXPECT_EQ(tally.good, tally.cases)
+        << batch.label << ": only the first " << kMostCasesReported << " failing cases are shown";
     std::cout << "move run, " << batch.label << ": " << calls << " file calls; " << calls << " x "
-              << failures.size() << " fault cases: " << good << " of " << cases
+              << SweepFailures().size() << " fault cases: " << tally.good << " of " << tally.cases
               << " lost no entry and recovered\n";
   }
 }
