@@ -144,9 +144,7 @@ bool Builder::ReadListing(const FileLine& file_line) {
   record_.DirFile = file_line.dir_file;
   if (run_.settings.RecreateDirs)
     EmptyDirFile(file_line.dir_file.str());
-  record_.MsgStart = static_cast<std::int16_t>(std::min(store_.Count(), kMaxMsgCount));
-  record_.MsgCount = 1;
-  pending_ = false;
+  pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
 
   TextReader listing(run_.platform.fs, file_line.listing.str(), FileRole::kListing);
   Line line;
