@@ -14,16 +14,28 @@
 namespace veldan {
 namespace {
 
-// Record indices are 16-bit signed in the file: line 32,768 of the store cannot be pointed to.
-constexpr std::int32_t kMaxDescriptionLines = 32768;
-constexpr std::int32_t kMaxMsgCount = 32767;
+constexpr std::int32_t kMaxMsgCount = kMaxRecords - 1;
 // Both files are handed on together, the store first, every so many records: fewer than a
-// record file's own write block holds (64 KB, 381 records), so that veldan.dat never reaches
-// the file system ahead of the description lines its records point to.
+// record file's own write block holds, so that veldan.dat never reaches the file system ahead
+// of the description lines its records point to.
 constexpr std::int32_t kRecordsPerFlush = 256;
+static_assert(kRecordsPerFlush * kFileRecordSize < kAddedBlockBytes,
+              "veldan.dat must not hand on records by itself between two flushes");
 
-// An entry line has the first hyphen of its MM-DD-YY date in column 26.
-bool IsEntryLine(const Line& line) { return line.size() >= 26 && line.at(26) == '-'; }
+// The key of a CD-ROM configuration line that names a listing and its DIR file.
+constexpr std::string_view kFileKey = "FILE=";
+// An entry line has the first hyphen of its MM-DD-YY date in this column.
+constexpr std::size_t kEntryDateHyphenColumn = 26;
+// Columns of an entry line: name, size (thousands commas allowed), description from here on.
+constexpr int kNameColumn = 1;
+constexpr int kNameWidth = 13;
+constexpr int kSizeColumn = 14;
+constexpr int kSizeWidth = 8;
+constexpr int kDescriptionColumn = 32;
+
+bool IsEntryLine(const Line& line) {
+  return line.size() >= kEntryDateHyphenColumn && line.CharAt(kEntryDateHyphenColumn) == '-';
+}
 
 struct FileLine {
   Line listing;
@@ -32,18 +44,20 @@ struct FileLine {
 
 // The listing and DIR file of a normalised "FILE=listing,dir file" line.
 FileLine SplitFileLine(Line line) {
-  line.Delete(1, 5);
+  line.Delete(1, static_cast<int>(kFileKey.size()));
   const int comma = line.Find(",");
   return {line.Copy(1, comma - 1), line.CopyFrom(comma + 1)};
 }
 
 class Builder {
  public:
-  explicit Builder(RunContext& run)
-      : run_(run),
-        database_(FileDatabase::Create(run.platform.fs, kDatabaseFileName, FileRole::kDatabase)),
-        store_(DescriptionStore::Create(run.platform.fs, kDescriptionFileName,
-                                        FileRole::kDescriptions)) {}
+  Builder(Platform& platform, ActivityLog& log, const BuildOptions& options)
+      : platform_(platform),
+        log_(log),
+        options_(options),
+        database_(FileDatabase::Create(platform.fs, kDatabaseFileName, FileRole::kDatabase)),
+        store_(
+            DescriptionStore::Create(platform.fs, kDescriptionFileName, FileRole::kDescriptions)) {}
 
   int Run();
 
@@ -58,7 +72,9 @@ class Builder {
   void Finish();
   int StopFull();
 
-  RunContext& run_;
+  Platform& platform_;
+  ActivityLog& log_;
+  const BuildOptions& options_;
   FileDatabase database_;
   DescriptionStore store_;
   FileRecord record_;
@@ -72,10 +88,10 @@ class Builder {
 // DateStr for the entry line at hand. DateStr depends on the calendar date alone, so the clock's
 // date is read for every entry and StampNow runs again only when that date has changed.
 BoundedText<20> Builder::BuildDay() {
-  const CalendarDate date = run_.platform.clock.Date();
+  const CalendarDate date = platform_.clock.Date();
   if (!stamped_date_ || stamped_date_->year != date.year || stamped_date_->month != date.month ||
       stamped_date_->day != date.day) {
-    stamped_text_ = StampNow(run_.platform.clock).DateStr;
+    stamped_text_ = StampNow(platform_.clock).DateStr;
     stamped_date_ = date;
   }
   return stamped_text_;
@@ -83,15 +99,15 @@ BoundedText<20> Builder::BuildDay() {
 
 void Builder::EmptyDirFile(const std::string& name) {
   std::optional<DiskFile> dir_file =
-      DiskFile::OpenIfPossible(run_.platform.fs, name, FileRole::kDirFile, OpenMode::kCreate);
+      DiskFile::OpenIfPossible(platform_.fs, name, FileRole::kDirFile, OpenMode::kCreate);
   if (!dir_file) {
-    ReportError(run_.platform.console, run_.log, kErrorCannotEmptyDirFile);
+    ReportError(platform_.console, log_, kErrorCannotEmptyDirFile);
     ThrowIoFailure(105, FileRole::kDirFile, Operation::kCreate, name);
   }
   // Emptied for good: an old entry that came back after a power cut would be listed twice.
   dir_file->Sync();
   dir_file->Close();
-  SyncDirectoryOf(run_.platform.fs, name, FileRole::kDirFile);
+  SyncDirectoryOf(platform_.fs, name, FileRole::kDirFile);
 }
 
 void Builder::WritePending() {
@@ -106,16 +122,16 @@ void Builder::WritePending() {
 }
 
 bool Builder::AddEntry(const Line& line) {
-  if (store_.Count() >= kMaxDescriptionLines)
+  if (store_.Count() >= kMaxRecords)
     return false;
   ++entries_;
   WritePending();
   record_.MsgStart = static_cast<std::int16_t>(store_.Count());
   record_.MsgCount = 1;
-  Line name = line.Copy(1, 13);
-  Line size = line.Copy(14, 8);
+  Line name = line.Copy(kNameColumn, kNameWidth);
+  Line size = line.Copy(kSizeColumn, kSizeWidth);
   for (int comma = size.Find(","); comma != 0; comma = size.Find(",")) size.Delete(comma, 1);
-  Line description = line.CopyFrom(32);
+  Line description = line.CopyFrom(kDescriptionColumn);
   for (Line* text : {&name, &size, &description}) {
     TrimLeading(*text);
     TrimTrailing(*text);
@@ -129,24 +145,24 @@ bool Builder::AddEntry(const Line& line) {
 }
 
 bool Builder::AddContinuation(const Line& line) {
-  if (store_.Count() >= kMaxDescriptionLines || (pending_ && record_.MsgCount >= kMaxMsgCount)) {
+  if (store_.Count() >= kMaxRecords || (pending_ && record_.MsgCount >= kMaxMsgCount)) {
     return false;
   }
   // Before the listing's first entry the line still goes into the store, unreferenced.
   if (pending_)
     ++record_.MsgCount;
-  store_.Write(store_.Count(), DescriptionRecord{line.CopyFrom(32)});
+  store_.Write(store_.Count(), DescriptionRecord{line.CopyFrom(kDescriptionColumn)});
   return true;
 }
 
 bool Builder::ReadListing(const FileLine& file_line) {
-  run_.platform.console.WriteLine("-reading contents of " + file_line.listing.str());
+  platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
   record_.DirFile = file_line.dir_file;
-  if (run_.settings.RecreateDirs)
+  if (options_.recreate_dirs)
     EmptyDirFile(file_line.dir_file.str());
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
 
-  TextReader listing(run_.platform.fs, file_line.listing.str(), FileRole::kListing);
+  TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
   Line line;
   while (listing.ReadLine(line)) {
     const bool stored = IsEntryLine(line) ? AddEntry(line) : AddContinuation(line);
@@ -169,14 +185,14 @@ void Builder::Finish() {
   database_.Sync();
   database_.Close();
   store_.Close();
-  SyncDirectoryOf(run_.platform.fs, kDatabaseFileName, FileRole::kDatabase);
+  SyncDirectoryOf(platform_.fs, kDatabaseFileName, FileRole::kDatabase);
 }
 
 int Builder::StopFull() {
   WritePending();
   Finish();
-  ReportError(run_.platform.console, run_.log, kErrorDatabaseFull);
-  Console& console = run_.platform.console;
+  ReportError(platform_.console, log_, kErrorDatabaseFull);
+  Console& console = platform_.console;
   console.WriteLine("-the CD-ROM holds more description lines than one database can take:");
   console.WriteLine("-split its FILE= lines over two CD-ROM configuration files and build each");
   console.WriteLine("-in a directory of its own.");
@@ -184,14 +200,13 @@ int Builder::StopFull() {
 }
 
 int Builder::Run() {
-  Console& console = run_.platform.console;
+  Console& console = platform_.console;
   console.WriteLine("-compiling directories:");
-  TextReader cdrom(run_.platform.fs, run_.settings.CdromConfigName.str(),
-                   FileRole::kCdromConfiguration);
+  TextReader cdrom(platform_.fs, options_.cdrom_config_name, FileRole::kCdromConfiguration);
   Line line;
   while (cdrom.ReadLine(line)) {
     NormalizeLine(line);
-    if (!line.StartsWith("FILE="))
+    if (!line.StartsWith(kFileKey))
       continue;
     const FileLine file_line = SplitFileLine(line);
     // Without both names the line would read the console or empty the listing itself; a DIR
@@ -200,7 +215,7 @@ int Builder::Run() {
     if (file_line.listing.empty() || file_line.dir_file.empty() ||
         NamesOwnFile(file_line.dir_file.view()) ||
         file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity) {
-      ReportError(console, run_.log, kErrorIncompleteFileLine);
+      ReportError(console, log_, kErrorIncompleteFileLine);
       continue;
     }
     if (!ReadListing(file_line))
@@ -214,9 +229,9 @@ int Builder::Run() {
 
 }  // namespace
 
-int BuildDatabase(RunContext& run) {
-  run.platform.console.WriteLine("-initalize database");
-  return Builder(run).Run();
+int BuildDatabase(Platform& platform, ActivityLog& log, const BuildOptions& options) {
+  platform.console.WriteLine("-initalize database");
+  return Builder(platform, log, options).Run();
 }
 
 }  // namespace veldan

@@ -18,8 +18,6 @@ namespace {
 
 // Draws that land on moved records end the run once there are more than this many.
 constexpr int kMaxDeletedHits = 400;
-// Record indices are 16-bit signed in the file.
-constexpr std::int32_t kMaxRecords = 32768;
 
 struct Database {
   FileDatabase files;
@@ -97,90 +95,91 @@ std::int16_t FindDamage(Database& database) {
   return 0;
 }
 
+// What every step of the batch is handed.
+struct MoveContext {
+  Platform& platform;
+  ActivityLog& log;
+  const MoveOptions& options;
+  Database& database;
+  // The DIR files this run has appended to: one directory sync per DIR file and run is enough
+  // to make its name durable.
+  std::set<std::string> appended;
+};
+
 // Appends record `index`'s entry to its DIR file, logs it, then marks the record moved.
-// `appended` holds the DIR files this run has appended to: one directory sync per DIR file and
-// run is enough to make its name durable.
-void MoveEntry(RunContext& run, Database& database, std::set<std::string>& appended,
-               std::int32_t index, FileRecord record) {
+void MoveEntry(MoveContext& move, std::int32_t index, FileRecord record) {
   // Everything the entry needs is read before its DIR file is touched.
-  const std::vector<DescriptionRecord> lines = ReadDescriptions(database.descriptions, record);
-  const Stamp stamp = StampNow(run.platform.clock);
+  const std::vector<DescriptionRecord> lines = ReadDescriptions(move.database.descriptions, record);
+  const Stamp stamp = StampNow(move.platform.clock);
   const std::string block =
-      EntryBlock(record, stamp.DateStr.view(), lines, run.settings.UploadText.view());
-  const bool first_append = appended.insert(record.DirFile.str()).second;
-  AppendText(run.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
+      EntryBlock(record, stamp.DateStr.view(), lines, move.options.upload_text);
+  const bool first_append = move.appended.insert(record.DirFile.str()).second;
+  AppendText(move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
              first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
-  run.log.WriteLog("\"" + record.FileName.str() + "\" moved to " + record.DirFile.str());
+  move.log.WriteLog("\"" + record.FileName.str() + "\" moved to " + record.DirFile.str());
   record.FileName = DELETED_MARK;
-  database.files.Write(index, record);
-  database.files.Sync();
+  move.database.files.Write(index, record);
+  move.database.files.Sync();
 }
 
-// Draws and moves entries until the batch is done; answers the number moved.
-int MoveBatch(RunContext& run, Database& database, SelectionGenerator& generator) {
-  const auto live = static_cast<std::uint16_t>(LiveCount(database.files));
-  int moved = 0;
+// Draws and moves entries until `batch_size` are moved or too many draws hit moved records;
+// answers the number moved.
+std::int32_t MoveBatch(MoveContext& move, std::int16_t batch_size, SelectionGenerator& generator) {
+  const auto live = static_cast<std::uint16_t>(LiveCount(move.database.files));
+  std::int32_t moved = 0;
   int deleted_hits = 0;
-  std::set<std::string> appended;
   bool done = false;
   while (!done) {
     const std::int32_t index = generator.Draw(live);
-    const FileRecord record = database.files.Read(index);
+    const FileRecord record = move.database.files.Read(index);
     if (IsMoved(record)) {
       if (++deleted_hits > kMaxDeletedHits)
         done = true;
       continue;
     }
-    if (++moved >= run.settings.MaxPerDay)
+    if (++moved >= batch_size)
       done = true;
-    MoveEntry(run, database, appended, index, record);
+    MoveEntry(move, index, record);
   }
   return moved;
 }
 
 }  // namespace
 
-int MoveFiles(RunContext& run, SelectionGenerator& generator) {
-  RunSettings& settings = run.settings;
-  Console& console = run.platform.console;
+MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& options,
+                     SelectionGenerator& generator) {
+  Console& console = platform.console;
   console.WriteLine("-moving files...");
-  Database database = OpenDatabase(run.platform.fs);
-  if (const std::int16_t damage = FindDamage(database)) {
-    ReportError(console, run.log, damage);
-    return damage;
-  }
-  const std::int32_t live = LiveCount(database.files);
-  if (settings.MaxPerDay > live) {
-    settings.MaxPerDay = static_cast<std::int16_t>(live);
-    settings.MinPerDay = 1;
-  }
-  if (settings.MaxPerDay <= 0) {
-    console.WriteLine("-database empty, no new files to move.");
-    run.log.WriteLog("database empty - no new files to move");
+  MoveResult result;
+  {
+    Database database = OpenDatabase(platform.fs);
+    result.status = FindDamage(database);
+    result.batch_size = static_cast<std::int16_t>(
+        std::min<std::int32_t>(options.max_per_day, LiveCount(database.files)));
+    if (result.status == 0 && result.batch_size > 0) {
+      MoveContext move{platform, log, options, database, {}};
+      result.moved = MoveBatch(move, result.batch_size, generator);
+    }
     database.files.Close();
     database.descriptions.Close();
-    return 0;
   }
-
-  const int moved = MoveBatch(run, database, generator);
-  database.files.Close();
-  database.descriptions.Close();
-  PackDatabase(run);
-  run.log.WriteLog("Total " + std::to_string(moved) + " file(s) processed");
-
-  FileDatabase packed = FileDatabase::Open(run.platform.fs, kDatabaseFileName, FileRole::kDatabase,
-                                           RecordAccess::kReadOnly);
-  const std::int32_t left = LiveCount(packed);
-  packed.Close();
-  settings.MaxPerDay = static_cast<std::int16_t>(std::min<std::int32_t>(left, INT16_MAX));
-  run.log.WriteLog(left == 0
-                       ? std::string("Database is now empty.")
-                       : "Database contains " + std::to_string(left) + " file(s) left to process.");
-  console.WriteLine("-total of " + std::to_string(moved) + " file(s) processed");
-  // Logged first, so that a run whose last log line fails never shows "-program completed.".
-  run.log.WriteLog("VELDAN completed");
-  console.WriteLine("-program completed.");
-  return 0;
+  if (result.status != 0) {
+    ReportError(console, log, static_cast<std::int16_t>(result.status));
+    return result;
+  }
+  if (result.batch_size <= 0) {
+    console.WriteLine("-database empty, no new files to move.");
+    log.WriteLog("database empty - no new files to move");
+    return result;
+  }
+  result.left = PackDatabase(platform.fs, console).left;
+  result.batch_done = true;
+  log.WriteLog("Total " + std::to_string(result.moved) + " file(s) processed");
+  log.WriteLog(result.left == 0 ? std::string("Database is now empty.")
+                                : "Database contains " + std::to_string(result.left) +
+                                      " file(s) left to process.");
+  console.WriteLine("-total of " + std::to_string(result.moved) + " file(s) processed");
+  return result;
 }
 
 }  // namespace veldan

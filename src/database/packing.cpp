@@ -7,9 +7,7 @@
 
 namespace veldan {
 
-void PackDatabase(RunContext& run) {
-  FileSystem& fs = run.platform.fs;
-  Console& console = run.platform.console;
+PackResult PackDatabase(FileSystem& fs, Console& console) {
   console.WriteLine("-packing database");
 
   FileDatabase database =
@@ -20,23 +18,25 @@ void PackDatabase(RunContext& run) {
   FileDatabase packed = FileDatabase::CreateNew(fs, kPackFileName, FileRole::kPackFile);
   packed.file().CopyPermissionsFrom(kDatabaseFileName);
 
-  std::int32_t removed = 0;
+  PackResult result;
   for (std::int32_t i = 0; i < database.Count(); ++i) {
     const FileRecord record = database.Read(i);
     if (IsMoved(record)) {
-      ++removed;
+      ++result.removed;
     } else {
       packed.Write(packed.Count(), record);
     }
   }
-  console.WriteLine("-packed out " + std::to_string(removed) + " files");
-  console.WriteLine("-total of " + std::to_string(LiveCount(packed)) + " files left to move");
+  result.left = LiveCount(packed);
+  console.WriteLine("-packed out " + std::to_string(result.removed) + " files");
+  console.WriteLine("-total of " + std::to_string(result.left) + " files left to move");
 
   packed.Sync();
   packed.Close();
   database.Close();
   RenameFile(fs, kPackFileName, kDatabaseFileName, FileRole::kPackFile);
   SyncDirectoryOf(fs, kDatabaseFileName, FileRole::kDatabase);
+  return result;
 }
 
 }  // namespace veldan

@@ -8,7 +8,6 @@ namespace veldan {
 namespace {
 
 constexpr std::int32_t kWindowRecords = 256;
-constexpr std::size_t kAddedBlock = std::size_t{64} * 1024;
 
 }  // namespace
 
@@ -78,7 +77,7 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
   if (index == count_) {
     added_.append(data);
     ++count_;
-    if (added_.size() >= kAddedBlock)
+    if (added_.size() >= kAddedBlockBytes)
       Flush();
     return;
   }

@@ -13,6 +13,9 @@
 
 namespace veldan {
 
+// Records added at the end are handed to the file system once this many bytes are collected.
+inline constexpr std::size_t kAddedBlockBytes = std::size_t{64} * 1024;
+
 enum class RecordAccess { kReadOnly, kReadWrite };
 
 template <typename Record>

@@ -15,6 +15,10 @@ namespace veldan {
 // The FileName of a record whose entry has been moved; compared exactly.
 inline constexpr std::string_view DELETED_MARK = "*DEL*";
 
+// Record indices and MsgCount are 16-bit signed in the file: either file holds at most this
+// many records that can be pointed to.
+inline constexpr std::int32_t kMaxRecords = 32768;
+
 inline constexpr const char* kDatabaseFileName = "veldan.dat";
 inline constexpr const char* kDescriptionFileName = "veldan.msg";
 inline constexpr const char* kPackFileName = "veldan.tmp";

@@ -13,6 +13,11 @@ constexpr std::string_view kMinimumKey = "MINIMUMFILESPERDAY=";
 constexpr std::string_view kMaximumKey = "MAXIMUMFILESPERDAY=";
 constexpr std::string_view kUploadKey = "UPLOAD=";
 
+// The text of `line` after `key`, which the line begins with.
+Line ValueAfter(const Line& line, std::string_view key) {
+  return line.CopyFrom(static_cast<int>(key.size()) + 1);
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -61,15 +66,14 @@ std::int16_t ParseNumber(std::string_view text) {
   return static_cast<std::int16_t>(low >= 0x8000u ? static_cast<int>(low) - 0x10000 : low);
 }
 
-void ReadConfiguration(RunContext& run) {
-  RunSettings& settings = run.settings;
-  Console& console = run.platform.console;
+void ReadConfiguration(Platform& platform, RunSettings& settings) {
+  Console& console = platform.console;
   console.WriteLine("-configure program... reading " + settings.ConfigName.str());
   settings.MaxPerDay = 10;
   settings.MinPerDay = 10;
   settings.UploadText = "";
 
-  TextReader reader(run.platform.fs, settings.ConfigName.str(), FileRole::kConfiguration);
+  TextReader reader(platform.fs, settings.ConfigName.str(), FileRole::kConfiguration);
   Line line;
   while (reader.ReadLine(line)) {
     Line raw = line;
@@ -77,14 +81,14 @@ void ReadConfiguration(RunContext& run) {
     if (line == "RANDOM=TRUE" || line == "RANDOM=FALSE")
       continue;  // every draw is random
     if (line.StartsWith(kMinimumKey)) {
-      settings.MinPerDay = ParseNumber(line.CopyFrom(20).view());
+      settings.MinPerDay = ParseNumber(ValueAfter(line, kMinimumKey).view());
       console.WriteLine("-miniumum files per day " + std::to_string(settings.MinPerDay));
     } else if (line.StartsWith(kUploadKey)) {
       // Counted from the key itself, so spaces before the key do not leak into the value.
       TrimLeading(raw);
-      settings.UploadText = raw.CopyFrom(8);
+      settings.UploadText = ValueAfter(raw, kUploadKey);
     } else if (line.StartsWith(kMaximumKey)) {
-      settings.MaxPerDay = ParseNumber(line.CopyFrom(20).view());
+      settings.MaxPerDay = ParseNumber(ValueAfter(line, kMaximumKey).view());
       console.WriteLine("-maximum files per day " + std::to_string(settings.MaxPerDay));
     }
   }

@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "driver/run_settings.h"
+#include "support/platform.h"
 
 namespace veldan {
 
 // Reads ConfigName and fills MaxPerDay, MinPerDay and UploadText, echoing the limits on the
 // console. A file that cannot be opened or read is the I/O failure stop (2 when missing).
-void ReadConfiguration(RunContext& run);
+void ReadConfiguration(Platform& platform, RunSettings& settings);
 
 // A number value: leading spaces, an optional sign, then decimal digits or "$" and hex
 // digits. Junk, an empty value or a value beyond 32 bits gives 0; the result is the low 16

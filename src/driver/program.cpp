@@ -1,7 +1,6 @@
 // The program driver.
 #include "driver/program.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -106,10 +105,10 @@ OptionResult InterpretArguments(const std::vector<std::string>& args, RunSetting
   for (const std::string& arg : args) {
     Line word(arg);
     NormalizeLine(word);
-    if (word.size() < 2 || (word.at(1) != '/' && word.at(1) != '-'))
+    if (word.size() < 2 || (word.CharAt(1) != '/' && word.CharAt(1) != '-'))
       continue;
     for (const Option& option : kOptions) {
-      if (option.letter != word.at(2))
+      if (option.letter != word.CharAt(2))
         continue;
       const OptionResult result = option.handler(word, settings, console);
       if (result != OptionResult::kGoOn)
@@ -119,7 +118,24 @@ OptionResult InterpretArguments(const std::vector<std::string>& args, RunSetting
   return OptionResult::kGoOn;
 }
 
-// Steps 5 to 9 of a run, after the command line has been read.
+// The working mode the settings ask for; answers the exit status. `completed` tells whether the
+// run ends with the closing lines.
+int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
+            SelectionGenerator& generator, bool* completed) {
+  if (settings.InitMode) {
+    const int status =
+        BuildDatabase(platform, log, {settings.CdromConfigName.str(), settings.RecreateDirs});
+    *completed = status == 0;
+    return status;
+  }
+  const MoveResult result =
+      MoveFiles(platform, log, {settings.MaxPerDay, settings.UploadText.str()}, generator);
+  *completed = result.batch_done;
+  return result.status;
+}
+
+// The run after the command line has been read: the run lock, the opening log lines, the
+// configuration, the working mode and the closing lines.
 int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerator& generator) {
   // Two copies at once would share veldan.tmp and the DIR files; the second one does nothing.
   const std::optional<WorkDirectoryLock> lock = WorkDirectoryLock::Take(platform.fs);
@@ -129,7 +145,6 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
     return kLockViolation;
   }
   ActivityLog log(platform.fs, platform.clock, settings.LogEnabled);
-  RunContext run{platform, settings, log};
   if (settings.LogEnabled && FileExists(platform.fs, kLogFileName))
     log.WriteLogSeparator();
   log.WriteLog(kStartMessage);
@@ -138,16 +153,15 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
     ReportError(platform.console, log, kErrorNoConfiguration);
     return 0;
   }
-  ReadConfiguration(run);
-  if (!settings.InitMode)
-    return MoveFiles(run, generator);
-  const int status = BuildDatabase(run);
-  if (status != 0)
-    return status;
-  // Logged first, so that a run whose last log line fails never shows "-program completed.".
-  log.WriteLog("VELDAN completed");
-  platform.console.WriteLine("-program completed.");
-  return 0;
+  ReadConfiguration(platform, settings);
+  bool completed = false;
+  const int status = RunMode(platform, log, settings, generator, &completed);
+  if (completed) {
+    // Logged first, so that a run whose last log line fails never shows "-program completed.".
+    log.WriteLog("VELDAN completed");
+    platform.console.WriteLine("-program completed.");
+  }
+  return status;
 }
 
 }  // namespace
@@ -187,10 +201,9 @@ void ShowVersion(Console& console) {
 int RunProgram(Platform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
   try {
-    // 1. The seed comes first, so that it differs from run to run.
+    // The seed comes first, so that it differs from run to run.
     SelectionGenerator generator = SelectionGenerator::FromTime(platform.clock.Time());
     RunSettings settings;
-    // 2 to 4. Banner, echo, options.
     PaintBanner(console);
     EchoArguments(console, args);
     switch (InterpretArguments(args, settings, console)) {

@@ -37,8 +37,8 @@ class BoundedText {
   bool empty() const { return length_ == 0; }
   std::string_view view() const { return {chars_.data(), length_}; }
   std::string str() const { return std::string(view()); }
-  // The character at 1-based position `pos` (1 to size()).
-  char at(std::size_t pos) const { return chars_[pos - 1]; }
+  // The character at 1-based position `pos` (1 to size()); unlike std::string::at, no check.
+  char CharAt(std::size_t pos) const { return chars_[pos - 1]; }
 
   // Characters p to p+n-1; only those that exist are taken. p below 1 counts as 1,
   // a negative n as 0.
@@ -91,13 +91,10 @@ class BoundedText {
     return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
   }
 
-  // The leading `count` characters equal `prefix` exactly.
+  // The text begins with `prefix`, letter case included.
   bool StartsWith(std::string_view prefix) const {
     return view().substr(0, prefix.size()) == prefix;
   }
-
-  // Raw access for the record codecs: the full capacity of character bytes.
-  const std::array<char, N>& chars() const { return chars_; }
 
  private:
   std::uint8_t length_ = 0;

@@ -1,5 +1,6 @@
 // The I/O failure stop: a failing file operation ends the run at once, from any depth. It is
-// thrown by the checked file layer only and caught once, in RunProgram, which prints
+// raised only through ThrowIoFailure (by the checked file layer, and by the callers above it
+// that refuse an operation themselves) and caught once, in RunProgram, which prints
 // "Runtime error CCC at SSSS:OOOO." and ends the run with the failure code as exit status.
 // SSSS names the file (its role in the run) and OOOO the operation, so a location reads the
 // same in every build.

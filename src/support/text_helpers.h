@@ -12,7 +12,7 @@ namespace veldan {
 template <std::size_t N>
 void TrimLeading(BoundedText<N>& text) {
   std::size_t count = 0;
-  while (count < text.size() && text.at(count + 1) == ' ') ++count;
+  while (count < text.size() && text.CharAt(count + 1) == ' ') ++count;
   text.Delete(1, static_cast<int>(count));
 }
 
@@ -20,7 +20,7 @@ void TrimLeading(BoundedText<N>& text) {
 template <std::size_t N>
 void TrimTrailing(BoundedText<N>& text) {
   std::size_t keep = text.size();
-  while (keep > 0 && text.at(keep) == ' ') --keep;
+  while (keep > 0 && text.CharAt(keep) == ' ') --keep;
   text.Delete(static_cast<int>(keep) + 1, static_cast<int>(text.size() - keep));
 }
 

@@ -540,34 +540,32 @@ TEST_F(MoveRunTest, DrawsOnMovedRecordsEndTheRunAfterFourHundredOverTheWholeRun)
   }
 }
 
-TEST_F(MoveRunTest, LowersMaxPerDayToTheDatabaseAndThenMinPerDayIsOne) {
+TEST_F(MoveRunTest, LowersTheDailyMaximumToTheWaitingEntries) {
   const struct {
     const char* label;
     std::int16_t maximum;
-    std::int16_t minimum_after;
+    std::int16_t batch_size;
   } cases[] = {
-      {"maximum above the record count", 10, 1},
-      {"maximum equal to the record count", 3, 10},
-      {"maximum below the record count", 2, 10},
+      {"maximum above the record count", 10, 3},
+      {"maximum equal to the record count", 3, 3},
+      {"maximum below the record count", 2, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     fs_ = MemoryFileSystem();
     SetDatabase(NumberedEntries(3));
-    RunSettings settings;
-    settings.MaxPerDay = c.maximum;
-    settings.MinPerDay = 10;
     Platform platform{fs_, clock_, console_};
     ActivityLog log(fs_, clock_, true);
-    RunContext run{platform, settings, log};
     SelectionGenerator generator(SeedAt({9, 5, 7, 0}));
 
-    EXPECT_EQ(MoveFiles(run, generator), 0);
+    const MoveResult result = MoveFiles(platform, log, {c.maximum, ""}, generator);
 
-    const int moved = std::min<int>(c.maximum, 3);
-    EXPECT_EQ(settings.MinPerDay, c.minimum_after);
-    EXPECT_EQ(Records().size(), static_cast<std::size_t>(3 - moved));
-    EXPECT_EQ(settings.MaxPerDay, 3 - moved);  // the closing report's count
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.batch_done);
+    EXPECT_EQ(result.batch_size, c.batch_size);
+    EXPECT_EQ(result.moved, c.batch_size);
+    EXPECT_EQ(Records().size(), static_cast<std::size_t>(3 - c.batch_size));
+    EXPECT_EQ(result.left, 3 - c.batch_size);  // the closing report's count
   }
 }
 

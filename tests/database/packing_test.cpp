@@ -56,22 +56,18 @@ class PackingTest : public ::testing::Test {
   void Pack(int fail_at = 0, int code = 0, FaultKind kind = FaultKind::kOnce) {
     FaultyFileSystem faulty(fs_);
     faulty.FailCall(fail_at, code, kind);
-    Platform platform{faulty, clock_, console_};
-    ActivityLog log(faulty, clock_, true);
-    RunContext run{platform, settings_, log};
     // The trace is kept whether the packing ends normally or not.
     struct KeepTrace {
       FaultyFileSystem& faulty;
       std::vector<std::string>& trace;
       ~KeepTrace() { trace = faulty.TraceLines(); }
     } keep{faulty, trace_};
-    PackDatabase(run);
+    PackDatabase(faulty, console_);
   }
 
   MemoryFileSystem fs_;
   FrozenClock clock_;
   CapturedConsole console_;
-  RunSettings settings_;
   std::string original_;
   std::string packed_;
   std::vector<std::string> trace_;  // the calls of the last packing

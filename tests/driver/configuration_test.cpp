@@ -27,15 +27,13 @@ struct ConfigurationRun {
     settings.MinPerDay = 98;
     settings.UploadText = "STALE";
   }
-  void Read() { ReadConfiguration(run); }
+  void Read() { ReadConfiguration(platform, settings); }
 
   MemoryFileSystem fs;
   FrozenClock clock;
   CapturedConsole console;
   Platform platform{fs, clock, console};
   RunSettings settings;
-  ActivityLog log{fs, clock, false};
-  RunContext run{platform, settings, log};
 };
 
 TEST(ReadConfigurationTest, FillsTheSettingsFromItsKeys) {

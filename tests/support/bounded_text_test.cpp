@@ -33,8 +33,8 @@ TEST(BoundedTextTest, KeepsEveryByteValue) {
   const std::string with_nul("A\0\xB3", 3);
   const BoundedText<4> text(with_nul);
   EXPECT_EQ(text.size(), 3u);
-  EXPECT_EQ(text.at(2), '\0');
-  EXPECT_EQ(text.at(3), '\xB3');
+  EXPECT_EQ(text.CharAt(2), '\0');
+  EXPECT_EQ(text.CharAt(3), '\xB3');
 }
 
 TEST(BoundedTextTest, CopyTakesOnlyTheCharactersThatExist) {
