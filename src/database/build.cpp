@@ -213,7 +213,7 @@ int Builder::Run() {
     // file that is one of veldan's own files would take entries into the database or the log;
     // one longer than a record holds would send the entries to a file nobody named.
     if (file_line.listing.empty() || file_line.dir_file.empty() ||
-        NamesOwnFile(file_line.dir_file.view()) ||
+        IsOwnFile(platform_.fs, file_line.dir_file.str(), FileRole::kDirFile) ||
         file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity) {
       ReportError(console, log_, kErrorIncompleteFileLine);
       continue;

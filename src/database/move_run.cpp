@@ -60,7 +60,7 @@ bool UsedLineHoldsLineControl(DescriptionStore& store, const std::vector<std::in
 
 // The first damage that would make the run write something wrong, or 0. Marked records are
 // never used again, so only waiting ones are checked.
-std::int16_t FindDamage(Database& database) {
+std::int16_t FindDamage(FileSystem& fs, Database& database) {
   const std::int32_t lines = database.descriptions.Count();
   if (database.files.StrayBytes() != 0 || database.descriptions.StrayBytes() != 0 ||
       database.files.Count() > kMaxRecords || lines > kMaxRecords) {
@@ -80,7 +80,7 @@ std::int16_t FindDamage(Database& database) {
     if (record.DirFile.empty())
       return kErrorDamagedDirFile;
     if (record.DirFile.view() != checked_dir_file) {
-      if (NamesOwnFile(record.DirFile.view()))
+      if (IsOwnFile(fs, record.DirFile.str(), FileRole::kDirFile))
         return kErrorDamagedDirFile;
       control = control || HoldsLineControl(record.DirFile.view());
       checked_dir_file = record.DirFile.str();
@@ -153,7 +153,7 @@ MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& op
   MoveResult result;
   {
     Database database = OpenDatabase(platform.fs);
-    result.status = FindDamage(database);
+    result.status = FindDamage(platform.fs, database);
     result.batch_size = static_cast<std::int16_t>(
         std::min<std::int32_t>(options.max_per_day, LiveCount(database.files)));
     if (result.status == 0 && result.batch_size > 0) {

@@ -12,9 +12,7 @@ PackResult PackDatabase(FileSystem& fs, Console& console) {
 
   FileDatabase database =
       FileDatabase::Open(fs, kDatabaseFileName, FileRole::kDatabase, RecordAccess::kReadOnly);
-  if (fs.Probe(kPackFileName) != EntryKind::kNone) {
-    DeleteFile(fs, kPackFileName, FileRole::kPackFile);
-  }
+  DeleteIfPresent(fs, kPackFileName, FileRole::kPackFile);
   FileDatabase packed = FileDatabase::CreateNew(fs, kPackFileName, FileRole::kPackFile);
   packed.file().CopyPermissionsFrom(kDatabaseFileName);
 

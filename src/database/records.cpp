@@ -5,11 +5,10 @@
 #include <string>
 
 #include "support/activity_log.h"
+#include "support/disk_file.h"
 
 namespace veldan {
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 template <std::size_t N>
 void PutText(const BoundedText<N>& text, char* at) {
@@ -62,29 +61,10 @@ void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetTe
 
 bool IsMoved(const FileRecord& record) { return record.FileName == DELETED_MARK; }
 
-bool NamesOwnFile(std::string_view name) {
-  std::string path(name);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty() || path[0] == '/')
-    return false;
-  // The parts that name something: empty and "." parts are the current directory itself.
-  std::string last;
-  int parts = 0;
-  for (std::size_t start = 0; start <= path.size();) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, end - start);
-    if (!part.empty() && part != ".") {
-      last = part;
-      ++parts;
-    }
-    start = end + 1;
-  }
-  if (parts != 1)
-    return false;
-  std::transform(last.begin(), last.end(), last.begin(), Lower);
-  for (const std::string_view own :
-       {kDatabaseFileName, kDescriptionFileName, kPackFileName, kLogFileName}) {
-    if (last == own)
+bool IsOwnFile(FileSystem& fs, const std::string& name, FileRole role) {
+  for (const char* own : {kDatabaseFileName, kDescriptionFileName, kPackFileName, kLogFileName,
+                          kNewDatabaseFileName, kNewDescriptionFileName}) {
+    if (IsSameFile(fs, name, own, role))
       return true;
   }
   return false;

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "support/bounded_text.h"
+#include "support/file_system.h"
+#include "support/io_failure.h"
 
 namespace veldan {
 
@@ -22,6 +24,9 @@ inline constexpr std::int32_t kMaxRecords = 32768;
 inline constexpr const char* kDatabaseFileName = "veldan.dat";
 inline constexpr const char* kDescriptionFileName = "veldan.msg";
 inline constexpr const char* kPackFileName = "veldan.tmp";
+// The build writes the new database under these names and puts them in place at its end.
+inline constexpr const char* kNewDatabaseFileName = "veldan.dat.new";
+inline constexpr const char* kNewDescriptionFileName = "veldan.msg.new";
 
 struct FileRecord {
   BoundedText<12> FileName;
@@ -70,10 +75,11 @@ void Decode(const char* bytes, DescriptionRecord* record);
 // The record's entry has been moved.
 bool IsMoved(const FileRecord& record);
 
-// Whether `name` is one of the program's own files in the current directory (veldan.dat,
-// veldan.msg, veldan.tmp, veldan.log) in any letter case, with "\" or "/" and "." parts in
-// front: a DIR file of that name would take entries into the database or the log.
-bool NamesOwnFile(std::string_view name);
+// Whether `name` reaches one of the program's own files of the current directory (veldan.dat,
+// veldan.msg, veldan.tmp, veldan.log and the build's two new files) by any route: letter case,
+// "." and ".." parts, an absolute path, a symbolic link. A DIR file that is one of them would
+// take entries into the database or the log. A failing lookup is the I/O failure stop.
+bool IsOwnFile(FileSystem& fs, const std::string& name, FileRole role);
 
 template <typename Record>
 struct RecordSize;

@@ -145,7 +145,7 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
     return kLockViolation;
   }
   ActivityLog log(platform.fs, platform.clock, settings.LogEnabled);
-  if (settings.LogEnabled && FileExists(platform.fs, kLogFileName))
+  if (settings.LogEnabled && FileExists(platform.fs, kLogFileName, FileRole::kLog))
     log.WriteLogSeparator();
   log.WriteLog(kStartMessage);
 

@@ -15,13 +15,14 @@ const std::string& Stars() {
   return stars;
 }
 
+const std::string& Title() {
+  static const std::string title = "NEW VELDAN LOG CREATED." + std::string(kLineEnd);
+  return title;
+}
+
 }  // namespace
 
-void ActivityLog::Append(std::string_view line) {
-  const std::string header =
-      "NEW VELDAN LOG CREATED." + std::string(kLineEnd) + Stars() + std::string(kLineEnd);
-  std::string text(line);
-  text += kLineEnd;
+void ActivityLog::Append(std::string_view text, std::string_view header) {
   AppendText(fs_, kLogFileName, FileRole::kLog, text, header,
              directory_synced_ ? DirectorySync::kIfCreated : DirectorySync::kAlways);
   directory_synced_ = true;
@@ -32,9 +33,13 @@ void ActivityLog::WriteLog(std::string_view message) {
   if (!enabled_)
     return;
   const Stamp stamp = StampNow(clock_);
-  Append(stamp.DateStr.str() + " @ " + stamp.TimeStr.str() + "  " + cut.str());
+  Append(
+      stamp.DateStr.str() + " @ " + stamp.TimeStr.str() + "  " + cut.str() + std::string(kLineEnd),
+      Title() + Stars() + std::string(kLineEnd));
 }
 
-void ActivityLog::WriteLogSeparator() { Append(Stars()); }
+// A log that turns out to be new or empty gets the title alone in front: the header's line of
+// asterisks is the separator.
+void ActivityLog::WriteLogSeparator() { Append(Stars() + std::string(kLineEnd), Title()); }
 
 }  // namespace veldan

@@ -20,13 +20,15 @@ class ActivityLog {
   // Appends "MM-DD-YY @ HH:MM:SS  message", the message cut to its first 80 characters.
   // Does nothing when logging is off. A failing file operation is the I/O failure stop.
   void WriteLog(std::string_view message);
-  // Appends a line of 78 asterisks, with no timestamp.
+  // Appends a line of 78 asterisks, with no timestamp; a missing or empty log gets the header
+  // instead, whose last line is the same.
   void WriteLogSeparator();
 
   bool enabled() const { return enabled_; }
 
  private:
-  void Append(std::string_view line);
+  // Appends whole lines; `header` goes in front when the log is missing or empty.
+  void Append(std::string_view text, std::string_view header);
 
   FileSystem& fs_;
   Clock& clock_;

@@ -131,6 +131,19 @@ void DeleteFile(FileSystem& fs, const std::string& name, FileRole role) {
     ThrowIoFailure(code, role, Operation::kDelete, name);
 }
 
+void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role) {
+  const int code = fs.Remove(name);
+  if (code != 0 && code != 2)
+    ThrowIoFailure(code, role, Operation::kDelete, name);
+}
+
+bool IsSameFile(FileSystem& fs, const std::string& name, const std::string& other, FileRole role) {
+  bool same = false;
+  if (const int code = fs.SameFile(name, other, &same))
+    ThrowIoFailure(code, role, Operation::kLookUp, name);
+  return same;
+}
+
 void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role) {
   if (const int code = fs.Rename(from, to))
     ThrowIoFailure(code, role, Operation::kRename, from);

@@ -77,6 +77,10 @@ class WorkDirectoryLock {
 
 // Removes the closed file `name`.
 void DeleteFile(FileSystem& fs, const std::string& name, FileRole role);
+// Removes `name` when there is such an entry, of whatever kind (a dangling link included).
+void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role);
+// Whether `name` and `other` reach the same file by any route (see FileSystem::SameFile).
+bool IsSameFile(FileSystem& fs, const std::string& name, const std::string& other, FileRole role);
 // Puts the closed file `from` in place of `to` in one step.
 void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role);
 // Makes the entries of the directory holding `name` durable.

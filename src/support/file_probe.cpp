@@ -3,8 +3,13 @@
 
 namespace veldan {
 
-bool FileExists(FileSystem& fs, const std::string& name) {
-  return !name.empty() && fs.Probe(name) == EntryKind::kFile;
+bool FileExists(FileSystem& fs, const std::string& name, FileRole role) {
+  if (name.empty())
+    return false;
+  EntryKind kind = EntryKind::kNone;
+  if (const int code = fs.Probe(name, &kind))
+    ThrowIoFailure(code, role, Operation::kLookUp, name);
+  return kind == EntryKind::kFile;
 }
 
 }  // namespace veldan

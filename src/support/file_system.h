@@ -51,8 +51,13 @@ class FileSystem {
   virtual int SyncDirectory(const std::string& name) = 0;
   // Gives the file behind `handle` the permission bits of the file `model`.
   virtual int CopyPermissions(const std::string& model, FileHandle handle) = 0;
-  // What `name` is; never fails (an unusable name is kNone).
-  virtual EntryKind Probe(const std::string& name) = 0;
+  // What `name` is: kNone when neither it nor a directory on its way exists. A status query or
+  // directory read that fails for another reason answers its failure code.
+  virtual int Probe(const std::string& name, EntryKind* kind) = 0;
+  // Whether `a` and `b` reach the same file by any route: the same device and inode when both
+  // exist; when neither does, the same directory and the same last part, ignoring the case of
+  // ASCII letters (the file each name would create). A failing lookup answers its code.
+  virtual int SameFile(const std::string& a, const std::string& b, bool* same) = 0;
   // Takes an exclusive lock on the current directory without waiting, held until Unlock or
   // the end of the process; kLockViolation when another process holds it.
   virtual int LockWorkDirectory(FileHandle* handle) = 0;

@@ -32,6 +32,7 @@ std::string Phrase(Operation operation, const std::string& file) {
     case Operation::kSyncDirectory: return "cannot sync the directory of " + name + " to disk";
     case Operation::kPermissions: return "cannot set the permissions of " + name;
     case Operation::kLock: return "cannot lock " + name;
+    case Operation::kLookUp: return "cannot look up " + name;
   }
   return "cannot use " + name;
 }

@@ -39,6 +39,7 @@ enum class Operation : std::uint16_t {
   kSyncDirectory = 13,
   kPermissions = 14,
   kLock = 15,
+  kLookUp = 16,  // a status query, a directory read or a same-file query
 };
 
 struct IoFailure {

@@ -263,17 +263,58 @@ int RealFileSystem::CopyPermissions(const std::string& model, FileHandle handle)
   return 0;
 }
 
-EntryKind RealFileSystem::Probe(const std::string& name) {
-  if (HasNul(name))
-    return EntryKind::kNone;
+int RealFileSystem::Probe(const std::string& name, EntryKind* kind) {
+  *kind = EntryKind::kNone;
+  if (HasNul(name) || name.empty())
+    return 0;
   struct stat info {};
-  if (name.empty() || stat(ResolveName(name).c_str(), &info) != 0)
-    return EntryKind::kNone;
-  if (S_ISREG(info.st_mode))
-    return EntryKind::kFile;
-  if (S_ISDIR(info.st_mode))
-    return EntryKind::kDirectory;
-  return EntryKind::kOther;
+  if (stat(ResolveName(name).c_str(), &info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
+  if (S_ISREG(info.st_mode)) {
+    *kind = EntryKind::kFile;
+  } else if (S_ISDIR(info.st_mode)) {
+    *kind = EntryKind::kDirectory;
+  } else {
+    *kind = EntryKind::kOther;
+  }
+  return 0;
+}
+
+int RealFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
+  *same = false;
+  if (HasNul(a) || HasNul(b) || a.empty() || b.empty())
+    return 0;
+  const std::string path_a = ResolveName(a);
+  const std::string path_b = ResolveName(b);
+  struct stat info_a {};
+  struct stat info_b {};
+  const bool exists_a = stat(path_a.c_str(), &info_a) == 0;
+  if (!exists_a && errno != ENOENT && errno != ENOTDIR)
+    return MapError(errno, Direction::kRead);
+  const bool exists_b = stat(path_b.c_str(), &info_b) == 0;
+  if (!exists_b && errno != ENOENT && errno != ENOTDIR)
+    return MapError(errno, Direction::kRead);
+  if (exists_a || exists_b) {
+    *same =
+        exists_a && exists_b && info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+    return 0;
+  }
+  // Neither exists yet: the same file once created, when the directories are one and the last
+  // parts match as the lookup matches them.
+  const std::size_t slash_a = path_a.find_last_of('/');
+  const std::size_t slash_b = path_b.find_last_of('/');
+  const std::string last_a = slash_a == std::string::npos ? path_a : path_a.substr(slash_a + 1);
+  const std::string last_b = slash_b == std::string::npos ? path_b : path_b.substr(slash_b + 1);
+  if (!SameIgnoringCase(last_a, last_b.c_str()))
+    return 0;
+  struct stat directory_a {};
+  struct stat directory_b {};
+  if (stat(ParentOf(path_a).c_str(), &directory_a) != 0 ||
+      stat(ParentOf(path_b).c_str(), &directory_b) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
+  }
+  *same = directory_a.st_dev == directory_b.st_dev && directory_a.st_ino == directory_b.st_ino;
+  return 0;
 }
 
 int RealFileSystem::LockWorkDirectory(FileHandle* handle) {

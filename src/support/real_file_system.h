@@ -25,7 +25,8 @@ class RealFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
-  EntryKind Probe(const std::string& name) override;
+  int Probe(const std::string& name, EntryKind* kind) override;
+  int SameFile(const std::string& a, const std::string& b, bool* same) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 };

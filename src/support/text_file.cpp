@@ -93,9 +93,11 @@ bool TextReader::ReadLine(Line& line) {
 
 bool AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
                 std::string_view header, DirectorySync directory_sync) {
-  const bool existed = fs.Probe(name) != EntryKind::kNone;
+  // Whether the file existed is read off the file opened, never from a separate lookup that
+  // could fail or race: an empty file takes the header like a new one.
   DiskFile file(fs, name, role, OpenMode::kOpenOrCreate);
   std::uint64_t size = file.Size();
+  const bool existed = size > 0;
   std::string block;
   if (existed) {
     size = CutAtCtrlZ(file, size);

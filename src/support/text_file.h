@@ -37,10 +37,10 @@ class TextReader {
 };
 
 // Appends `text` (whole CR LF lines) to the text file `name` in one write, syncs and closes it,
-// then syncs its directory. A missing file is created with `header` in front of `text`; an
-// existing file is never truncated, except that a Ctrl-Z among its last 128 bytes cuts it
+// then syncs its directory. A missing or empty file gets `header` in front of `text`; a file
+// with content is never truncated, except that a Ctrl-Z among its last 128 bytes cuts it
 // there first, and a last line left without its line end gets one so that `text` starts a
-// line of its own. Returns true when the file was created. Throws IoFailure.
+// line of its own. Returns true when the file was missing or empty. Throws IoFailure.
 // kAlways syncs the directory after every append, also for a file that exists: an earlier
 // run may have created it and stopped before its directory was synced. A caller that has
 // already appended to the same file in this run may pass kIfCreated.

@@ -17,8 +17,7 @@ std::vector<std::string> FaultyFileSystem::TraceLines() const {
   return lines;
 }
 
-int FaultyFileSystem::Enter(const std::string& operation, const std::string& name,
-                            Failing failing) {
+int FaultyFileSystem::Enter(const std::string& operation, const std::string& name) {
   trace_.push_back({operation, name});
   const int number = calls();
   if (dead_ && operation != "close")
@@ -30,8 +29,6 @@ int FaultyFileSystem::Enter(const std::string& operation, const std::string& nam
     throw ProcessDeath{};
   }
   if (number == fail_at_ || (fail_kind_ == FaultKind::kFromThenOn && number > fail_at_)) {
-    if (failing == Failing::kNever)
-      return 0;
     if (failures_++ == 0)
       first_failure_ = number;
     return fail_code_;
@@ -138,10 +135,16 @@ int FaultyFileSystem::CopyPermissions(const std::string& model, FileHandle handl
   return inner_.CopyPermissions(model, handle);
 }
 
-EntryKind FaultyFileSystem::Probe(const std::string& name) {
-  // A probe never fails; it is numbered so that a death can strike there too.
-  Enter("probe", name, Failing::kNever);
-  return inner_.Probe(name);
+int FaultyFileSystem::Probe(const std::string& name, EntryKind* kind) {
+  if (const int code = Enter("probe", name))
+    return code;
+  return inner_.Probe(name, kind);
+}
+
+int FaultyFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
+  if (const int code = Enter("same-file", a + " " + b))
+    return code;
+  return inner_.SameFile(a, b, same);
 }
 
 int FaultyFileSystem::LockWorkDirectory(FileHandle* handle) {

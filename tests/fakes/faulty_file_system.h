@@ -34,8 +34,7 @@ class FaultyFileSystem : public FileSystem {
   void FailCall(int k, int code, FaultKind kind = FaultKind::kOnce);
   const std::vector<Call>& trace() const { return trace_; }
   int calls() const { return static_cast<int>(trace_.size()); }
-  // How many calls answered a failure code, and the number of the first (0: none). A probe,
-  // which cannot fail, never counts.
+  // How many calls answered a failure code, and the number of the first (0: none).
   int failures() const { return failures_; }
   int first_failure() const { return first_failure_; }
   // Calls other than a close made after the death of the process: a dead process makes none
@@ -57,15 +56,14 @@ class FaultyFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
-  EntryKind Probe(const std::string& name) override;
+  int Probe(const std::string& name, EntryKind* kind) override;
+  int SameFile(const std::string& a, const std::string& b, bool* same) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 
  private:
-  enum class Failing { kCan, kNever };
-
   // Records the call; answers the code it must fail with, or 0.
-  int Enter(const std::string& operation, const std::string& name, Failing failing = Failing::kCan);
+  int Enter(const std::string& operation, const std::string& name);
   std::string NameOf(FileHandle handle) const;
 
   FileSystem& inner_;

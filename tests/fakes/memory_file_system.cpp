@@ -12,6 +12,25 @@ std::string MemoryFileSystem::Normal(const std::string& name) {
   return path;
 }
 
+std::string MemoryFileSystem::Canonical(const std::string& name) {
+  std::vector<std::string> parts;
+  const std::string path = Normal(name);
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty())
+        parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : "/") + part;
+  return joined;
+}
+
 std::string MemoryFileSystem::ParentOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -237,13 +256,35 @@ int MemoryFileSystem::CopyPermissions(const std::string& model, FileHandle handl
   return 0;
 }
 
-EntryKind MemoryFileSystem::Probe(const std::string& name) {
+int MemoryFileSystem::Probe(const std::string& name, EntryKind* kind) {
   const std::string path = Normal(name);
-  if (path.empty())
-    return EntryKind::kNone;
-  if (directories_.count(path) > 0)
-    return EntryKind::kDirectory;
-  return entries_.count(path) > 0 ? EntryKind::kFile : EntryKind::kNone;
+  if (path.empty()) {
+    *kind = EntryKind::kNone;
+  } else if (directories_.count(path) > 0) {
+    *kind = EntryKind::kDirectory;
+  } else {
+    *kind = entries_.count(path) > 0 ? EntryKind::kFile : EntryKind::kNone;
+  }
+  return 0;
+}
+
+int MemoryFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
+  const std::string path_a = Canonical(a);
+  const std::string path_b = Canonical(b);
+  auto found_a = entries_.find(path_a);
+  auto found_b = entries_.find(path_b);
+  if (found_a != entries_.end() && found_b != entries_.end() &&
+      found_a->second == found_b->second) {
+    *same = true;
+    return 0;
+  }
+  // The machine's lookup matches names without regard to case: so does this answer.
+  auto lower = [](std::string text) {
+    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text;
+  };
+  *same = !path_a.empty() && lower(path_a) == lower(path_b);
+  return 0;
 }
 
 int MemoryFileSystem::LockWorkDirectory(FileHandle* handle) {

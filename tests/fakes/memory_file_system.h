@@ -54,7 +54,8 @@ class MemoryFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
-  EntryKind Probe(const std::string& name) override;
+  int Probe(const std::string& name, EntryKind* kind) override;
+  int SameFile(const std::string& a, const std::string& b, bool* same) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 
@@ -70,6 +71,8 @@ class MemoryFileSystem : public FileSystem {
   };
 
   static std::string Normal(const std::string& name);
+  // `name` with "." and ".." parts resolved, for same-file queries.
+  static std::string Canonical(const std::string& name);
   static std::string ParentOf(const std::string& path);
   bool DirectoryExists(const std::string& path) const;
   int MissingCode(const std::string& path) const;

@@ -75,7 +75,7 @@ TEST_F(HostileOwnFileTest, OddBytesInTheLogAreKeptAndTheRunStartsALineAfterThem)
     std::string before;
     std::string kept;  // what stays of it, line end included
   } cases[] = {
-      {"empty, so it gets no header", "", ""},
+      {"empty, so it is taken as new and gets the header", "", "NEW VELDAN LOG CREATED.\r\n"},
       {"NUL bytes only", std::string(64, '\0'), std::string(64, '\0') + "\r\n"},
       {"binary garbage without a Ctrl-Z", garbage, garbage + "\r\n"},
       {"last line without its line end", "OLD LINE", "OLD LINE\r\n"},

@@ -24,6 +24,12 @@ namespace stdfs = std::filesystem;
 // Runs each test inside a fresh directory of its own and removes it afterwards.
 class RealFileSystemTest : public testing::Test {
  protected:
+  // What the probe says `name` is; a failing probe fails the test.
+  EntryKind KindOf(const std::string& name) {
+    EntryKind kind = EntryKind::kOther;
+    EXPECT_EQ(fs_.Probe(name, &kind), 0) << name;
+    return kind;
+  }
   void SetUp() override {
     std::string pattern = (stdfs::temp_directory_path() / "veldan-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -123,17 +129,17 @@ TEST_F(RealFileSystemTest, OnlyOrdinaryFilesCountAsFiles) {
   stdfs::create_directory("sub");
   Put("plain.txt", "x");
   ASSERT_EQ(mkfifo("pipe", 0600), 0);
-  EXPECT_EQ(fs_.Probe("sub"), EntryKind::kDirectory);
-  EXPECT_EQ(fs_.Probe("SUB"), EntryKind::kDirectory);
-  EXPECT_EQ(fs_.Probe("plain.txt"), EntryKind::kFile);
-  EXPECT_EQ(fs_.Probe("missing"), EntryKind::kNone);
-  EXPECT_EQ(fs_.Probe("nodir\\missing"), EntryKind::kNone);
-  EXPECT_EQ(fs_.Probe("pipe"), EntryKind::kOther);
-  EXPECT_FALSE(FileExists(fs_, "sub"));
-  EXPECT_FALSE(FileExists(fs_, "pipe"));
-  EXPECT_FALSE(FileExists(fs_, "missing"));
-  EXPECT_FALSE(FileExists(fs_, ""));
-  EXPECT_TRUE(FileExists(fs_, "PLAIN.TXT"));
+  EXPECT_EQ(KindOf("sub"), EntryKind::kDirectory);
+  EXPECT_EQ(KindOf("SUB"), EntryKind::kDirectory);
+  EXPECT_EQ(KindOf("plain.txt"), EntryKind::kFile);
+  EXPECT_EQ(KindOf("missing"), EntryKind::kNone);
+  EXPECT_EQ(KindOf("nodir\\missing"), EntryKind::kNone);
+  EXPECT_EQ(KindOf("pipe"), EntryKind::kOther);
+  EXPECT_FALSE(FileExists(fs_, "sub", FileRole::kLog));
+  EXPECT_FALSE(FileExists(fs_, "pipe", FileRole::kLog));
+  EXPECT_FALSE(FileExists(fs_, "missing", FileRole::kLog));
+  EXPECT_FALSE(FileExists(fs_, "", FileRole::kLog));
+  EXPECT_TRUE(FileExists(fs_, "PLAIN.TXT", FileRole::kLog));
 }
 
 TEST_F(RealFileSystemTest, NamesAreMatchedWithoutRegardToCase) {
@@ -180,9 +186,9 @@ TEST_F(RealFileSystemTest, LongNamesAreUsedWhole) {
   ASSERT_EQ(fs_.Write(handle, 0, "long", 4), 0);
   ASSERT_EQ(fs_.Close(handle), 0);
   EXPECT_EQ(Entries("."), (std::set<std::string>{name}));
-  EXPECT_EQ(fs_.Probe(name), EntryKind::kFile);
-  EXPECT_EQ(fs_.Probe(twin), EntryKind::kNone);
-  EXPECT_EQ(fs_.Probe(name.substr(0, 80)), EntryKind::kNone);
+  EXPECT_EQ(KindOf(name), EntryKind::kFile);
+  EXPECT_EQ(KindOf(twin), EntryKind::kNone);
+  EXPECT_EQ(KindOf(name.substr(0, 80)), EntryKind::kNone);
   EXPECT_EQ(ReadThrough(name), "long");
 }
 
@@ -190,7 +196,7 @@ TEST_F(RealFileSystemTest, NameWithANulByteNeverReachesTheShorterName) {
   Put("DIR1", "old");
   const std::string name("DIR1\0X", 6);
   FileHandle handle = -1;
-  EXPECT_EQ(fs_.Probe(name), EntryKind::kNone);
+  EXPECT_EQ(KindOf(name), EntryKind::kNone);
   EXPECT_EQ(fs_.Open(name, OpenMode::kOpenOrCreate, &handle), 2);
   EXPECT_EQ(fs_.Remove(name), 2);
   EXPECT_EQ(fs_.Rename("DIR1", name), 2);

@@ -124,7 +124,7 @@ TEST(AppendTextTest, FollowsTheAppendRules) {
   } kCases[] = {
       {"a missing file is created with the header", std::nullopt, "HEAD\r\nNEW\r\n"},
       {"an existing file keeps its bytes and gets no header", "OLD\r\n", "OLD\r\nNEW\r\n"},
-      {"an existing empty file gets no header", "", "NEW\r\n"},
+      {"an existing empty file is taken as new: it gets the header", "", "HEAD\r\nNEW\r\n"},
       {"a last line without line end gets CR LF", "OLD", "OLD\r\nNEW\r\n"},
       {"a last line ending in a lone CR gets LF", "OLD\r", "OLD\r\nNEW\r\n"},
       {"a last line ending in LF is complete", "OLD\n", "OLD\nNEW\r\n"},
@@ -144,7 +144,7 @@ TEST(AppendTextTest, FollowsTheAppendRules) {
       fs.SetFile("DIR1", *c.before);
     const bool created = AppendText(fs, "DIR1", FileRole::kDirFile, "NEW\r\n", "HEAD\r\n");
     EXPECT_EQ(fs.File("DIR1"), c.after);
-    EXPECT_EQ(created, !c.before.has_value());
+    EXPECT_EQ(created, !c.before.has_value() || c.before->empty());
     EXPECT_EQ(fs.open_handles(), 0);
   }
 }
