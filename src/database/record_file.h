@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "database/records.h"
 #include "support/disk_file.h"
@@ -44,7 +43,6 @@ class RecordFile {
   void Flush();
   void Sync();
   void Close();
-  const std::string& name() const { return file_.name(); }
   DiskFile& file() { return file_; }
 
  private:

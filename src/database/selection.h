@@ -18,8 +18,6 @@ class SelectionGenerator {
   // `n`. `n` must be at least 1.
   std::uint16_t Draw(std::uint16_t n);
 
-  std::uint32_t seed() const { return seed_; }
-
  private:
   std::uint32_t seed_;
 };

@@ -29,8 +29,6 @@ class Console {
   void WriteLine(std::string_view text = {});
   void SetForeground(int colour) { foreground_ = colour; }
   void SetBackground(int colour) { background_ = colour; }
-  int foreground() const { return foreground_; }
-  int background() const { return background_; }
 
   // The last words of a run ("Runtime error ...", "^C"): standard output, never interrupted,
   // on a line of their own even when the run stopped in the middle of a line.
