@@ -62,10 +62,14 @@ class BoundedText {
       p = 1;
     }
     const std::size_t at = std::min(static_cast<std::size_t>(p) - 1, std::size_t{length_});
-    std::string joined(view().substr(0, at));
-    joined.append(t);
-    joined.append(view().substr(at));
-    Assign(joined);
+    // What fits of `t`, then what fits of the old tail behind it; no heap.
+    const std::size_t inserted = std::min(t.size(), N - at);
+    const std::size_t tail = std::min<std::size_t>(length_ - at, N - at - inserted);
+    std::copy_backward(chars_.begin() + static_cast<std::ptrdiff_t>(at),
+                       chars_.begin() + static_cast<std::ptrdiff_t>(at + tail),
+                       chars_.begin() + static_cast<std::ptrdiff_t>(at + inserted + tail));
+    std::copy_n(t.data(), inserted, chars_.begin() + static_cast<std::ptrdiff_t>(at));
+    length_ = static_cast<std::uint8_t>(at + inserted + tail);
   }
 
   // Removes n characters from position p; nothing happens when p is beyond the length
@@ -74,12 +78,12 @@ class BoundedText {
     if (p < 1 || n <= 0 || static_cast<std::size_t>(p) > length_) {
       return;
     }
-    std::string rest(view().substr(0, static_cast<std::size_t>(p) - 1));
-    const std::size_t after = static_cast<std::size_t>(p) - 1 + static_cast<std::size_t>(n);
-    if (after < length_) {
-      rest.append(view().substr(after));
-    }
-    Assign(rest);
+    const std::size_t start = static_cast<std::size_t>(p) - 1;
+    const std::size_t after = std::min<std::size_t>(start + static_cast<std::size_t>(n), length_);
+    std::copy(chars_.begin() + static_cast<std::ptrdiff_t>(after),
+              chars_.begin() + static_cast<std::ptrdiff_t>(length_),
+              chars_.begin() + static_cast<std::ptrdiff_t>(start));
+    length_ = static_cast<std::uint8_t>(length_ - (after - start));
   }
 
   // The position of the first occurrence of `t`, 0 when there is none.

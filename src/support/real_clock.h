@@ -1,6 +1,8 @@
 // The system clock, in local time.
 #pragma once
 
+#include <cstdint>
+
 #include "support/clock.h"
 
 namespace veldan {
@@ -9,6 +11,16 @@ class RealClock : public Clock {
  public:
   TimeOfDay Time() override;
   CalendarDate Date() override;
+
+ private:
+  struct Local {
+    int year, month, day, hour, minute, second;
+  };
+  // The local time of the current second; the conversion runs once per second of clock.
+  Local Now(long* microseconds);
+
+  std::int64_t converted_second_ = -1;
+  Local converted_{};
 };
 
 }  // namespace veldan

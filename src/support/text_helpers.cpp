@@ -1,17 +1,19 @@
 // Line normaliser and the layout line of spaces.
 #include "support/text_helpers.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 namespace veldan {
 
 void NormalizeLine(Line& line) {
-  std::string upper(line.view());
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  }
-  line = Line(upper);
+  std::array<char, Line::kCapacity> upper{};
+  const std::string_view text = line.view();
+  std::transform(text.begin(), text.end(), upper.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  line = Line(std::string_view(upper.data(), text.size()));
   TrimLeading(line);
   TrimTrailing(line);
 }
