@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Measures veldan's build and daily run against baselines on synthetic CDs of 1,000, 10,000 and
-# 32,000 entries and prints one line per figure, then a summary table. Figures only: no
-# thresholds, and a figure never makes it fail.
+# Measures veldan's build and daily run against their floors (bench/floor_*.cpp) on synthetic CDs
+# of 1,000, 10,000 and 32,000 entries and prints one line per figure, a chart and a summary
+# table. Figures only: no thresholds, and a figure never makes it fail.
 #
-# Usage: bench/run.sh [PATH-TO-VELDAN] [--runs N] [--sizes 1000,10000,32000] [--keep]
+# Usage: bench/run.sh [PATH-TO-VELDAN] [--runs N] [--sizes 1000,10000,32000] [--keep] [--svg FILE]
 #
-# Without a path it builds a Release binary in build-bench/ first. The work happens in a scratch
-# directory under /tmp, removed at the end unless --keep is given. See bench/README.md.
+# Without a path it builds build-bench/ first with the project's default build type (Release)
+# and compiles the floors with the same compiler and -O2; with a path, the floors use $CXX or
+# c++. The work happens in a scratch directory under /tmp, removed at the end unless --keep is
+# given. See bench/README.md.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -22,15 +24,17 @@ if [[ ${#missing[@]} -gt 0 && $(id -u) -eq 0 ]] && command -v apt-get >/dev/null
     echo "== could not install ${missing[*]}; going on without"
 fi
 
+cxx=${CXX:-c++}
 if [[ $# -gt 0 && $1 != -* ]]; then
   veldan=$1
   shift
 else
-  echo "== building $root/build-bench (Release)"
-  cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVELDAN_TESTS=OFF \
-    >/dev/null
+  cmake -S "$root" -B "$root/build-bench" -DVELDAN_TESTS=OFF >/dev/null
+  cache=$root/build-bench/CMakeCache.txt
+  echo "== building $root/build-bench ($(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache"))"
   cmake --build "$root/build-bench" -j6 >/dev/null
+  cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
   veldan=$root/build-bench/veldan
 fi
 
-exec python3 "$here/runner.py" --veldan "$veldan" "$@"
+exec python3 "$here/runner.py" --veldan "$veldan" --cxx "$cxx" "$@"
