@@ -19,8 +19,13 @@
 namespace veldan {
 namespace {
 
-constexpr std::string_view kVersion = "v1.0";
-constexpr std::string_view kStartMessage = "VELDAN v1.0 - Release # 95RO201524 - initalized.";
+// The build passes VELDAN_VERSION_TEXT ("1.0"), made from project(... VERSION) in CMakeLists.txt.
+#ifndef VELDAN_VERSION_TEXT
+#error "VELDAN_VERSION_TEXT must be set by the build"
+#endif
+constexpr std::string_view kVersion = "v" VELDAN_VERSION_TEXT;
+constexpr std::string_view kStartMessage =
+    "VELDAN v" VELDAN_VERSION_TEXT " - Release # 95RO201524 - initalized.";
 // Code page 437's vertical bar (179), as the terminal shows it.
 constexpr std::string_view kBar = "\xE2\x94\x82";
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The built program end to end under a frozen clock: the demo CD is built on 3 Jan 1995 and
 # moved on 4 Jan 1995 at 06:30:00, which fixes the seed; every output must match byte for byte.
-# Usage: frozen_clock_run.sh PATH-TO-VELDAN
+# Usage: frozen_clock_run.sh PATH-TO-VELDAN   (ends with 77, skipped, without faketime)
 set -euo pipefail
 veldan=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 examples="$here/../../examples"
 if ! command -v faketime >/dev/null; then
-  echo "faketime is not installed (Debian package faketime)" >&2
-  exit 1
+  echo "skipped: faketime is not installed (Debian package faketime)"
+  exit 77
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build directory and checks it: its file list is exactly what
+# an install under /usr puts down, its control fields are filled in, and installed with dpkg
+# into a scratch root (against this machine's versions of the libraries it depends on) the
+# program runs from PATH and man finds its page. Needs dpkg-dev (dpkg-shlibdeps), file, man-db.
+# Usage: tests/package/check_deb.sh BUILD-DIR
+set -euo pipefail
+build=$(realpath "${1:?usage: tests/package/check_deb.sh BUILD-DIR}")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status=0
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb="$build/veldan_${version}_$(dpkg --print-architecture).deb"
+rm -f "$deb"
+(cd "$build" && cpack -G DEB >"$scratch/cpack.out" 2>&1) || { cat "$scratch/cpack.out"; exit 1; }
+echo "built $deb"
+
+# The same files, directories included, as a staged install under /usr.
+DESTDIR="$scratch/stage" cmake --install "$build" --prefix /usr >/dev/null
+staged=$(cd "$scratch/stage" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)
+packed=$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||; s|/$||' | grep . | LC_ALL=C sort)
+if [ "$staged" != "$packed" ]; then
+  echo "the package's files differ from the staged install (< staged, > package):"
+  diff <(echo "$staged") <(echo "$packed") || true
+  status=1
+fi
+
+for field in Package Version Architecture Maintainer Section Depends Description; do
+  value=$(dpkg-deb -f "$deb" "$field")
+  [ -n "$value" ] || { echo "control field $field is empty"; status=1; }
+done
+[ "$(dpkg-deb -f "$deb" Section)" = utils ] || { echo "Section is not utils"; status=1; }
+
+# A scratch root whose dpkg database knows this machine's packages that the package needs.
+root="$scratch/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+for package in $(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g'); do
+  dpkg-query -s "$package" >>"$root/var/lib/dpkg/status" 2>/dev/null && echo >>"$root/var/lib/dpkg/status"
+done
+if ! dpkg --root="$root" --log=/dev/null -i "$deb" >"$scratch/dpkg.out" 2>&1; then
+  cat "$scratch/dpkg.out"
+  status=1
+fi
+if ! PATH="$root/usr/bin:$PATH" veldan /V | grep -q "VELDAN v1\.0 - Release"; then
+  echo "veldan /V does not run from PATH after dpkg -i"
+  status=1
+fi
+if ! MANPATH="$root/usr/share/man" MANWIDTH=80 man veldan 2>&1 | grep -q "^VELDAN(1)"; then
+  echo "man veldan does not show the page after dpkg -i"
+  status=1
+fi
+[ $status -eq 0 ] && echo "the package holds exactly the installed files and installs with dpkg"
+exit $status
