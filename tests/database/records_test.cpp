@@ -9,6 +9,7 @@
 #include "database/record_file.h"
 #include "fakes/faulty_file_system.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/io_failure.h"
 
 namespace veldan {
@@ -52,12 +53,6 @@ void ExpectSameFields(const FileRecord& actual, const FileRecord& expected) {
   EXPECT_EQ(actual.MsgCount, expected.MsgCount);
 }
 
-std::string Encoded(const FileRecord& record) {
-  FileRecordBytes bytes{};
-  Encode(record, bytes.data());
-  return std::string(bytes.data(), bytes.size());
-}
-
 FileRecord Decoded(const std::string& bytes) {
   FileRecord record;
   Decode(bytes.data(), &record);
@@ -73,7 +68,7 @@ FileRecord NamedRecord(const std::string& name, std::int16_t msg_start) {
 
 TEST(FileRecordTest, GoldenBytesBothWays) {
   ASSERT_EQ(kGoldenFileRecord.size(), 172u);
-  EXPECT_EQ(Encoded(GoldenRecord()), kGoldenFileRecord);
+  EXPECT_EQ(RecordBytes(GoldenRecord()), kGoldenFileRecord);
   ExpectSameFields(Decoded(kGoldenFileRecord), GoldenRecord());
 }
 
@@ -97,7 +92,7 @@ TEST(FileRecordTest, IntegersAreSixteenBitSignedLittleEndian) {
     FileRecord record = GoldenRecord();
     record.MsgStart = c.value;
     record.MsgCount = c.value;
-    const std::string bytes = Encoded(record);
+    const std::string bytes = RecordBytes(record);
     EXPECT_EQ(bytes.substr(kMsgStartOffset, 2), c.bytes);
     EXPECT_EQ(bytes.substr(kMsgCountOffset, 2), c.bytes);
     const FileRecord back = Decoded(bytes);
@@ -193,7 +188,7 @@ class RecordFileTest : public testing::Test {
   void SetDatabase(int count) {
     std::string bytes;
     for (int i = 0; i < count; ++i) {
-      bytes += Encoded(NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
+      bytes += RecordBytes(NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
     }
     fs_.SetFile(kDatabaseFileName, bytes);
   }
@@ -277,7 +272,7 @@ TEST_F(RecordFileTest, WriteReplacesOnlyItsRecord) {
   const std::string after = fs_.File(kDatabaseFileName);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.substr(0, 2 * kFileRecordSize), before.substr(0, 2 * kFileRecordSize));
-  EXPECT_EQ(after.substr(2 * kFileRecordSize, kFileRecordSize), Encoded(record));
+  EXPECT_EQ(after.substr(2 * kFileRecordSize, kFileRecordSize), RecordBytes(record));
   EXPECT_EQ(after.substr(3 * kFileRecordSize), before.substr(3 * kFileRecordSize));
 }
 
@@ -311,7 +306,7 @@ TEST_F(RecordFileTest, SyncMakesCollectedAndReplacedRecordsDurable) {
   database.Sync();
   fs_.Crash(CrashKind::kDropUnsynced);
   EXPECT_EQ(fs_.File(kDatabaseFileName),
-            Encoded(moved) + before.substr(kFileRecordSize) + kGoldenFileRecord);
+            RecordBytes(moved) + before.substr(kFileRecordSize) + kGoldenFileRecord);
 }
 
 TEST_F(RecordFileTest, PartialRecordIsStrayBytesNotARecord) {
@@ -343,18 +338,6 @@ TEST_F(RecordFileTest, DescriptionStoreUsesFiftyOneByteRecords) {
   EXPECT_EQ(opened.Read(0).Text.view(), "first line");
   EXPECT_EQ(opened.Read(2).Text.view(), "| third line");
   opened.Close();
-}
-
-// Calls `body` and answers the IoFailure it throws; fails the test when it throws none.
-template <typename Body>
-IoFailure FailureOf(Body body) {
-  try {
-    body();
-  } catch (const IoFailure& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "no I/O failure stop";
-  return {};
 }
 
 TEST_F(RecordFileTest, RefusedOperationsAreTheFailureStop) {
