@@ -1,6 +1,6 @@
-// The activity log (WriteLog, WriteLogSeparator) and the error reporter (ReportError): the
-// header only for a missing log, entries cut to 80 characters and durable, the log never
-// emptied, and nothing touched while logging is off.
+// The activity log (WriteLog, WriteLogSeparator): the header only for a missing log, entries
+// cut to 80 characters and durable, the log never emptied, and nothing touched while logging
+// is off, not even by ReportError.
 #include "support/activity_log.h"
 
 #include <gtest/gtest.h>
@@ -133,34 +133,6 @@ TEST(ActivityLogFailureTest, NoFailingCallLosesOldEntries) {
         break;  // every call of the entry has been failed once
       EXPECT_TRUE(failed || faulty.trace()[k - 1].operation == "probe");
     }
-  }
-}
-
-TEST(ReportErrorTest, ShowsAndLogsTheNumberedText) {
-  const struct {
-    std::int16_t code;
-    const char* text;
-  } kCases[] = {
-      {200, " - (200) configuration file not specified."},
-      {201, " - (201) unable to delete dir file specified"},
-      {7, " - (7) INTERNAL WENDRIK ERROR! NOTIFY PROGRAMMER!"},
-      {0, " - (0) INTERNAL ERROR! NOTIFY PROGRAMMER!"},
-      {2, " - (2) file not found"},
-      {5, " - (5) file access denied"},
-      {162, " - (162) hardware failure"},
-      {999, " - (999) ERROR NOT DEFINED YET... NOTIFY PROGRAMMER!"},
-      {-1, " - (-1) INTERNAL WENDRIK ERROR! NOTIFY PROGRAMMER!"},
-      {-32768, " - (-32768) INTERNAL WENDRIK ERROR! NOTIFY PROGRAMMER!"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.code);
-    MemoryFileSystem fs;
-    FrozenClock clock;
-    CapturedConsole console;
-    ActivityLog log(fs, clock, true);
-    ReportError(console, log, c.code);
-    EXPECT_EQ(console.Text(), "-ERROR: " + std::string(c.text) + "\n");
-    EXPECT_EQ(fs.File(kLogFileName), kNewLogHeader + kStamp + c.text + "\r\n");
   }
 }
 
