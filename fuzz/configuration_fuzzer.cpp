@@ -82,9 +82,7 @@ std::string Database() {
     record.DirFile = "DIR1";
     record.MsgStart = 0;
     record.MsgCount = 1;
-    FileRecordBytes encoded{};
-    Encode(record, encoded.data());
-    bytes.append(encoded.data(), encoded.size());
+    bytes += RecordBytes(record);
   }
   return bytes;
 }
@@ -98,9 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FakeRun run;
   run.memory.SetFile("V.CFG", config);
   run.memory.SetFile(kDatabaseFileName, Database());
-  DescriptionRecordBytes line{};
-  Encode(DescriptionRecord{"Text"}, line.data());
-  run.memory.SetFile(kDescriptionFileName, std::string(line.data(), line.size()));
+  run.memory.SetFile(kDescriptionFileName, RecordBytes(DescriptionRecord{"Text"}));
   run.Run({"/N=V.CFG"});
 
   const Settings expected = Reference(DosLines(config));

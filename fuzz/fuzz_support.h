@@ -15,6 +15,7 @@
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 
 namespace veldan {
 
@@ -43,21 +44,10 @@ struct FakeRun {
 
   // The output lines that start with `prefix`.
   std::vector<std::string> LinesStarting(std::string_view prefix) const {
-    std::vector<std::string> found;
-    for (const std::string& line : console.Lines()) {
-      if (line.compare(0, prefix.size(), prefix) == 0)
-        found.push_back(line);
-    }
-    return found;
+    return veldan::LinesStarting(console, prefix);
   }
 
-  bool Shows(std::string_view line) const {
-    for (const std::string& shown : console.Lines()) {
-      if (shown == line)
-        return true;
-    }
-    return false;
-  }
+  bool Shows(std::string_view line) const { return veldan::Shows(console, line); }
 
   // A run that ended with the I/O failure stop: its line last and a diagnostic.
   bool StoppedOnIoFailure() const {

@@ -20,6 +20,7 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 
 namespace veldan {
 namespace {
@@ -58,60 +59,11 @@ std::string EntryLine(std::string_view name, std::string_view size, std::string_
 // A continuation line whose text starts in column 32.
 std::string Continuation(std::string_view text) { return std::string(31, ' ') + std::string(text); }
 
-// A DOS text file of `lines`, each ended by CR LF.
-std::string Dos(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line + "\r\n";
-  }
-  return text;
-}
-
-// The whole records of veldan.dat.
-std::vector<FileRecord> RecordsIn(const MemoryFileSystem& memory) {
-  const std::string bytes = memory.File(kDatabaseFileName);
-  std::vector<FileRecord> records(bytes.size() / kFileRecordSize);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    Decode(bytes.data() + i * kFileRecordSize, &records[i]);
-  }
-  return records;
-}
-
-// The texts of the whole records of veldan.msg.
-std::vector<std::string> DescriptionsIn(const MemoryFileSystem& memory) {
-  const std::string bytes = memory.File(kDescriptionFileName);
-  std::vector<std::string> texts;
-  for (std::size_t at = 0; at + kDescriptionRecordSize <= bytes.size();
-       at += kDescriptionRecordSize) {
-    DescriptionRecord record;
-    Decode(bytes.data() + at, &record);
-    texts.push_back(record.Text.str());
-  }
-  return texts;
-}
-
-// "name | size | date | dir file | MsgStart | MsgCount", for readable comparisons.
-std::string Summary(const FileRecord& record) {
-  return record.FileName.str() + " | " + record.Size.str() + " | " + record.Date.str() + " | " +
-         record.DirFile.str() + " | " + std::to_string(record.MsgStart) + " | " +
-         std::to_string(record.MsgCount);
-}
-
 // The Summary of a record stamped with the build day.
 std::string Built(std::string_view name, std::string_view size, std::string_view dir_file,
                   int msg_start, int msg_count) {
-  return std::string(name) + " | " + std::string(size) + " | " + kBuildDay + " | " +
-         std::string(dir_file) + " | " + std::to_string(msg_start) + " | " +
-         std::to_string(msg_count);
-}
-
-std::vector<std::string> Summaries(const std::vector<FileRecord>& records) {
-  std::vector<std::string> summaries;
-  summaries.reserve(records.size());
-  for (const FileRecord& record : records) {
-    summaries.push_back(Summary(record));
-  }
-  return summaries;
+  return std::string(name) + "|" + std::string(size) + "|" + kBuildDay + "|" +
+         std::string(dir_file) + "|" + std::to_string(msg_start) + "|" + std::to_string(msg_count);
 }
 
 // The description lines `record` points to; empty when it points outside the store.
@@ -170,9 +122,11 @@ int CallNumber(const FaultyFileSystem& fs, const std::string& operation, const s
 
 class BuildTest : public ::testing::Test {
  protected:
-  void SetCdrom(const std::vector<std::string>& lines) { memory_.SetFile("CD.CFG", Dos(lines)); }
+  void SetCdrom(const std::vector<std::string>& lines) {
+    memory_.SetFile("CD.CFG", DosText(lines));
+  }
   void SetListing(const std::string& name, const std::vector<std::string>& lines) {
-    memory_.SetFile(name, Dos(lines));
+    memory_.SetFile(name, DosText(lines));
   }
 
   // Runs the program in initialisation mode with /C=CD.CFG and `more` options.
@@ -190,15 +144,6 @@ class BuildTest : public ::testing::Test {
   std::vector<std::string> BuildLines() const {
     const std::vector<std::string> lines = console_.Lines();
     return {std::find(lines.begin(), lines.end(), "-initalize database"), lines.end()};
-  }
-
-  bool Shows(std::string_view part) const {
-    for (const std::string& line : console_.Lines()) {
-      if (Contains(line, part)) {
-        return true;
-      }
-    }
-    return false;
   }
 
   // The opens and creates of the trace, as "operation name".
@@ -221,16 +166,58 @@ class BuildTest : public ::testing::Test {
 
 // --- Listing lines -------------------------------------------------------------------------
 
-TEST_F(BuildTest, EntryLineGivesNameSizeDescriptionAndTheBuildDay) {
+// One listing read into records and description lines, each case a listing of its own.
+struct ListingCase {
+  const char* name;
+  std::vector<std::string> listing;
+  std::vector<std::string> records;  // as Built gives them
+  std::vector<std::string> descriptions;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
+
+class BuildOneListingTest : public BuildTest, public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(BuildOneListingTest, GivesTheseRecordsAndDescriptionLines) {
+  const ListingCase& c = GetParam();
   SetCdrom({"FILE=A.LST,DIR1"});
-  SetListing("A.LST", {EntryLine("FOO.ZIP", "123,456", "Great game")});
+  SetListing("A.LST", c.listing);
 
   ASSERT_EQ(Build(), 0);
 
-  EXPECT_EQ(Summaries(Records()),
-            std::vector<std::string>{Built("FOO.ZIP", "123456", "DIR1", 0, 1)});
-  EXPECT_EQ(Descriptions(), std::vector<std::string>{"Great game"});
+  EXPECT_EQ(Summaries(Records()), c.records);
+  EXPECT_EQ(Descriptions(), c.descriptions);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuildOneListingTest,
+    ::testing::Values(
+        ListingCase{"EntryLineGivesNameSizeDescriptionAndTheBuildDay",
+                    {EntryLine("FOO.ZIP", "123,456", "Great game")},
+                    {Built("FOO.ZIP", "123456", "DIR1", 0, 1)},
+                    {"Great game"}},
+        ListingCase{
+            "HeadingOfHyphensBecomesARecordOfHyphens",
+            {std::string(40, '-'), EntryLine("FOO.ZIP", "1", "Game")},
+            {Built("------------", "--------", "DIR1", 0, 1), Built("FOO.ZIP", "1", "DIR1", 1, 1)},
+            {"---------", "Game"}},
+        ListingCase{
+            "ContinuationLinesJoinTheEntryAboveUntrimmed",
+            {EntryLine("FOO.ZIP", "123,456", "Great game"), Continuation("| Second line  "),
+             Continuation("|   indented"), Continuation("   no bar, indented"),
+             EntryLine("BAR.ZIP", "99", "Other")},
+            {Built("FOO.ZIP", "123456", "DIR1", 0, 4), Built("BAR.ZIP", "99", "DIR1", 4, 1)},
+            {"Great game", "| Second line  ", "|   indented", "   no bar, indented", "Other"}},
+        ListingCase{"EmptyAndShortLinesAreEmptyDescriptionLinesOfTheEntryAbove",
+                    {EntryLine("FOO.ZIP", "1", "Game"), "", "  short, before column 32",
+                     EntryLine("BAR.ZIP", "2", "Tool")},
+                    {Built("FOO.ZIP", "1", "DIR1", 0, 3), Built("BAR.ZIP", "2", "DIR1", 3, 1)},
+                    {"Game", "", "", "Tool"}},
+        ListingCase{"ContinuationLineIsCutTo50Characters",
+                    {EntryLine("FOO.ZIP", "1", "Game"), Continuation("| " + std::string(60, 'x'))},
+                    {Built("FOO.ZIP", "1", "DIR1", 0, 2)},
+                    {"Game", "| " + std::string(48, 'x')}}),
+    [](const ::testing::TestParamInfo<ListingCase>& info) { return info.param.name; });
 
 TEST_F(BuildTest, EntryFieldsAreCutFromTheirColumnsAndTrimmed) {
   struct Case {
@@ -299,59 +286,6 @@ TEST_F(BuildTest, ColumnTwentySixAloneDecidesTheLineKind) {
   }
 }
 
-TEST_F(BuildTest, HeadingOfHyphensBecomesARecordOfHyphens) {
-  SetCdrom({"FILE=A.LST,DIR1"});
-  SetListing("A.LST", {std::string(40, '-'), EntryLine("FOO.ZIP", "1", "Game")});
-
-  ASSERT_EQ(Build(), 0);
-
-  EXPECT_EQ(Summaries(Records()),
-            (std::vector<std::string>{Built("------------", "--------", "DIR1", 0, 1),
-                                      Built("FOO.ZIP", "1", "DIR1", 1, 1)}));
-  EXPECT_EQ(Descriptions(), (std::vector<std::string>{"---------", "Game"}));
-}
-
-TEST_F(BuildTest, ContinuationLinesJoinTheEntryAboveUntrimmed) {
-  SetCdrom({"FILE=A.LST,DIR1"});
-  SetListing("A.LST", {EntryLine("FOO.ZIP", "123,456", "Great game"),
-                       Continuation("| Second line  "), Continuation("|   indented"),
-                       Continuation("   no bar, indented"), EntryLine("BAR.ZIP", "99", "Other")});
-
-  ASSERT_EQ(Build(), 0);
-
-  const std::vector<FileRecord> records = Records();
-  const std::vector<std::string> store = Descriptions();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[0].MsgCount, 4);
-  EXPECT_EQ(LinesOf(records[0], store),
-            (std::vector<std::string>{"Great game", "| Second line  ", "|   indented",
-                                      "   no bar, indented"}));
-  EXPECT_EQ(LinesOf(records[1], store), std::vector<std::string>{"Other"});
-}
-
-TEST_F(BuildTest, EmptyAndShortLinesAreEmptyDescriptionLinesOfTheEntryAbove) {
-  SetCdrom({"FILE=A.LST,DIR1"});
-  SetListing("A.LST", {EntryLine("FOO.ZIP", "1", "Game"), "", "  short, before column 32",
-                       EntryLine("BAR.ZIP", "2", "Tool")});
-
-  ASSERT_EQ(Build(), 0);
-
-  const std::vector<FileRecord> records = Records();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(LinesOf(records[0], Descriptions()), (std::vector<std::string>{"Game", "", ""}));
-  EXPECT_EQ(LinesOf(records[1], Descriptions()), std::vector<std::string>{"Tool"});
-}
-
-TEST_F(BuildTest, ContinuationLineIsCutTo50Characters) {
-  const std::string long_text = "| " + std::string(60, 'x');
-  SetCdrom({"FILE=A.LST,DIR1"});
-  SetListing("A.LST", {EntryLine("FOO.ZIP", "1", "Game"), Continuation(long_text)});
-
-  ASSERT_EQ(Build(), 0);
-
-  EXPECT_EQ(Descriptions(), (std::vector<std::string>{"Game", long_text.substr(0, 50)}));
-}
-
 TEST_F(BuildTest, LinesWithoutAnEntryAboveAddDescriptionLinesButNoRecords) {
   SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,DIR2"});
   SetListing("A.LST", {Continuation("| no entry above"), Continuation("| nor here")});
@@ -364,7 +298,7 @@ TEST_F(BuildTest, LinesWithoutAnEntryAboveAddDescriptionLinesButNoRecords) {
   EXPECT_EQ(records[0].MsgStart, 3);
   EXPECT_EQ(LinesOf(records[0], Descriptions()), std::vector<std::string>{"Game"});
   EXPECT_EQ(Descriptions().size(), 4u);
-  EXPECT_TRUE(Shows("-total files inserted into database 1"));
+  EXPECT_TRUE(Shows(console_, "-total files inserted into database 1"));
 }
 
 // --- FILE= lines and the run around them -----------------------------------------------------
@@ -408,7 +342,7 @@ TEST_F(BuildTest, EachListingsRecordsCarryItsOwnDirFileInListingOrder) {
 }
 
 TEST_F(BuildTest, FileLinesComeFromStandardInputWithoutOptionC) {
-  memory_.SetStandardInput(Dos({"file=a.lst,dir1", "FILE=B.LST,DIR2"}));
+  memory_.SetStandardInput(DosText({"file=a.lst,dir1", "FILE=B.LST,DIR2"}));
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
 
@@ -416,7 +350,7 @@ TEST_F(BuildTest, FileLinesComeFromStandardInputWithoutOptionC) {
 
   EXPECT_EQ(Summaries(Records()), (std::vector<std::string>{Built("A1.ZIP", "1", "DIR1", 0, 1),
                                                             Built("B1.ZIP", "2", "DIR2", 1, 1)}));
-  EXPECT_TRUE(Shows("-total files inserted into database 2"));
+  EXPECT_TRUE(Shows(console_, "-total files inserted into database 2"));
 }
 
 TEST_F(BuildTest, EarlierDatabaseIsReplaced) {
@@ -434,8 +368,8 @@ TEST_F(BuildTest, EarlierDatabaseIsReplaced) {
 // --- Option D ------------------------------------------------------------------------------
 
 TEST_F(BuildTest, OptionDEmptiesEachDirFileBeforeItsListingIsRead) {
-  memory_.SetFile("DIRS/DIR1", Dos({"OLD1.ZIP entry"}));
-  memory_.SetFile("DIRS/DIR2", Dos({"OLD2.ZIP entry"}));
+  memory_.SetFile("DIRS/DIR1", DosText({"OLD1.ZIP entry"}));
+  memory_.SetFile("DIRS/DIR2", DosText({"OLD2.ZIP entry"}));
   SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,DIRS\\DIR2"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
@@ -456,14 +390,14 @@ TEST_F(BuildTest, OptionDEmptiesEachDirFileBeforeItsListingIsRead) {
 }
 
 TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
-  memory_.SetFile("DIRS/DIR1", Dos({"OLD1.ZIP entry"}));
+  memory_.SetFile("DIRS/DIR1", DosText({"OLD1.ZIP entry"}));
   SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,NOWHERE\\DIR2"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
 
   ASSERT_EQ(Build(), 0);
 
-  EXPECT_EQ(memory_.File("DIRS/DIR1"), Dos({"OLD1.ZIP entry"}));
+  EXPECT_EQ(memory_.File("DIRS/DIR1"), DosText({"OLD1.ZIP entry"}));
   EXPECT_EQ(Records().size(), 2u);
 }
 
@@ -504,12 +438,12 @@ class BuildIncompleteFileLineTest : public BuildTest,
                                     public ::testing::WithParamInterface<IncompleteLine> {};
 
 TEST_P(BuildIncompleteFileLineTest, IsRefusedWith202AndTheBuildGoesOnWithTheNextLine) {
-  const std::string old_entry = Dos({"OLD.ZIP entry"});
-  const std::string x_listing = Dos({EntryLine("X.ZIP", "1", "From X")});
+  const std::string old_entry = DosText({"OLD.ZIP entry"});
+  const std::string x_listing = DosText({EntryLine("X.ZIP", "1", "From X")});
   memory_.SetFile("X.LST", x_listing);
   memory_.SetFile("DIR1", old_entry);
   memory_.SetFile("DIR2", old_entry);
-  memory_.SetStandardInput(Dos({EntryLine("STDIN.ZIP", "1", "From standard input")}));
+  memory_.SetStandardInput(DosText({EntryLine("STDIN.ZIP", "1", "From standard input")}));
   SetCdrom({GetParam().line, "FILE=GOOD.LST,DIR2"});
   SetListing("GOOD.LST", {EntryLine("GOOD.ZIP", "5", "Good")});
 
@@ -561,7 +495,7 @@ TEST_F(BuildTest, MissingListingStopsWithCode2AndKeepsEarlierListingsRecords) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], "-reading contents of MISSING.LST");
   EXPECT_EQ(lines.back(), "Runtime error 002 at 0004:0001.");
-  EXPECT_FALSE(Shows("-reading contents of C.LST"));
+  EXPECT_FALSE(Shows(console_, "-reading contents of C.LST"));
   const std::vector<FileRecord> records = Records();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(LinesOf(records[0], Descriptions()), (std::vector<std::string>{"One", "| more"}));
@@ -573,10 +507,10 @@ TEST_F(BuildTest, MissingListingStopsWithCode2AndKeepsEarlierListingsRecords) {
 // order, the database is whole.
 TEST(BuildFailureSweep, NoFailureLeavesARecordPointingPastTheStore) {
   const auto prepare = [](MemoryFileSystem& memory) {
-    memory.SetFile("CD.CFG", Dos({"FILE=A.LST,DIR1", "FILE=B.LST,DIR2"}));
-    memory.SetFile("A.LST", Dos({EntryLine("A1.ZIP", "1", "One"), Continuation("| more"),
-                                 EntryLine("A2.ZIP", "2", "Two")}));
-    memory.SetFile("B.LST", Dos({EntryLine("B1.ZIP", "3", "Three")}));
+    memory.SetFile("CD.CFG", DosText({"FILE=A.LST,DIR1", "FILE=B.LST,DIR2"}));
+    memory.SetFile("A.LST", DosText({EntryLine("A1.ZIP", "1", "One"), Continuation("| more"),
+                                     EntryLine("A2.ZIP", "2", "Two")}));
+    memory.SetFile("B.LST", DosText({EntryLine("B1.ZIP", "3", "Three")}));
   };
   Fakes clean;
   prepare(clean.memory);
@@ -607,7 +541,7 @@ TEST(BuildFailureSweep, NoFailureLeavesARecordPointingPastTheStore) {
 // veldan.dat (381 records) well before their lines reach 64 KB of veldan.msg (1,285 lines).
 TEST_F(BuildTest, ReadErrorInsideALargeListingKeepsOnlyRecordsWithTheirLines) {
   const auto prepare = [](MemoryFileSystem& memory) {
-    memory.SetFile("CD.CFG", Dos({"FILE=BIG.LST,DIR1"}));
+    memory.SetFile("CD.CFG", DosText({"FILE=BIG.LST,DIR1"}));
     std::string listing;
     for (int n = 1; n <= 1000; ++n) {
       listing += EntryLine("F" + std::to_string(n) + ".ZIP", "1", std::string(126, 'd')) + "\r\n";
@@ -699,9 +633,9 @@ TEST_P(BuildDatabaseFullTest, StopsWith203AfterWritingThePendingRecord) {
     advises_split |= Contains(*line, "split");
   }
   EXPECT_TRUE(advises_split);
-  EXPECT_FALSE(Shows("-reading contents of NEXT.LST"));
-  EXPECT_FALSE(Shows("-total files inserted"));
-  EXPECT_FALSE(Shows("-program completed."));
+  EXPECT_FALSE(Shows(console_, "-reading contents of NEXT.LST"));
+  EXPECT_EQ(LinesStarting(console_, "-total files inserted"), std::vector<std::string>{});
+  EXPECT_FALSE(Shows(console_, "-program completed."));
   EXPECT_TRUE(Contains(Log(), " - (203) database full - too many description lines"));
   EXPECT_FALSE(Contains(Log(), "VELDAN completed"));
 }
@@ -736,7 +670,7 @@ TEST_F(BuildTest, StoreOfExactly32768LinesStillBuilds) {
 
   EXPECT_EQ(Records().size(), static_cast<std::size_t>(kMaxLines));
   EXPECT_EQ(Records().back().MsgStart, kMaxLines - 1);
-  EXPECT_TRUE(Shows("-total files inserted into database 32768"));
+  EXPECT_TRUE(Shows(console_, "-total files inserted into database 32768"));
 }
 
 // --- Real listings -------------------------------------------------------------------------
@@ -774,7 +708,7 @@ TEST_P(BuildSampleListingTest, ListingOffTheColumnRuleGivesOnlyDescriptionLines)
   for (const std::string& text : store) {
     ASSERT_EQ(text.find('\x1a'), std::string::npos) << text;
   }
-  EXPECT_TRUE(Shows("-total files inserted into database 0"));
+  EXPECT_TRUE(Shows(console_, "-total files inserted into database 0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

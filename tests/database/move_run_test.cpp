@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/activity_log.h"
 #include "support/error_reporter.h"
 
@@ -46,12 +48,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string CrLfLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 bool IsStamped(const std::string& line) {
   return line.size() >= kStampLength && line[2] == '-' && line[5] == '-' &&
          line.compare(8, 3, " @ ") == 0;
@@ -63,20 +59,6 @@ int Occurrences(const std::string& text, const std::string& part) {
     ++count;
   }
   return count;
-}
-
-// One field after the other, so that a mismatch reads plainly.
-std::string Describe(const FileRecord& record) {
-  return record.FileName.str() + "|" + record.Size.str() + "|" + record.Date.str() + "|" +
-         record.DirFile.str() + "|" + std::to_string(record.MsgStart) + "|" +
-         std::to_string(record.MsgCount);
-}
-
-std::vector<std::string> Describe(const std::vector<FileRecord>& records) {
-  std::vector<std::string> described;
-  described.reserve(records.size());
-  for (const FileRecord& record : records) described.push_back(Describe(record));
-  return described;
 }
 
 FileRecord Marked(FileRecord record) {
@@ -105,48 +87,50 @@ class ReferenceDraws {
   std::uint32_t seed_;
 };
 
-// The records a run moves, in order: every record drawn that is still waiting, until
-// `max_per_day` have moved or more than 400 draws landed on moved records.
-std::vector<int> ReferenceMoves(std::uint32_t seed, std::vector<bool> marked, int max_per_day) {
+// The draws of the selection rule over `marked` from `seed`: each waiting record drawn is
+// moved, in order, with the number of draws on moved records since the move before it. The walk
+// ends when nothing waits, after `max_moves` moves, or when the draws on moved records over the
+// whole walk exceed `hit_limit`.
+struct DrawWalk {
+  std::vector<int> moved;
+  std::vector<int> hits_before;
+};
+
+DrawWalk WalkDraws(std::uint32_t seed, std::vector<bool> marked, int max_moves, int hit_limit) {
   ReferenceDraws draws(seed);
   const int count = static_cast<int>(marked.size());
-  max_per_day = std::min(max_per_day, count);
-  std::vector<int> moved;
+  int waiting = static_cast<int>(std::count(marked.begin(), marked.end(), false));
+  DrawWalk walk;
   int hits = 0;
-  while (max_per_day > 0) {
+  int all_hits = 0;
+  while (waiting > 0 && static_cast<int>(walk.moved.size()) < max_moves) {
     const int r = draws.Next(count);
     if (marked[static_cast<std::size_t>(r)]) {
-      if (++hits > 400)
+      ++hits;
+      if (++all_hits > hit_limit)
         break;
       continue;
     }
     marked[static_cast<std::size_t>(r)] = true;
-    moved.push_back(r);
-    if (static_cast<int>(moved.size()) >= max_per_day)
-      break;
-  }
-  return moved;
-}
-
-// Without any limit: the number of draws on moved records before each waiting one comes up.
-std::vector<int> HitsBetweenMoves(std::uint32_t seed, std::vector<bool> marked) {
-  ReferenceDraws draws(seed);
-  const int count = static_cast<int>(marked.size());
-  int waiting = static_cast<int>(std::count(marked.begin(), marked.end(), false));
-  std::vector<int> gaps;
-  int hits = 0;
-  while (waiting > 0) {
-    const int r = draws.Next(count);
-    if (marked[static_cast<std::size_t>(r)]) {
-      ++hits;
-      continue;
-    }
-    marked[static_cast<std::size_t>(r)] = true;
-    gaps.push_back(hits);
+    walk.moved.push_back(r);
+    walk.hits_before.push_back(hits);
     hits = 0;
     --waiting;
   }
-  return gaps;
+  return walk;
+}
+
+// The records a run moves, in order: every record drawn that is still waiting, until
+// `max_per_day` have moved or more than 400 draws landed on moved records.
+std::vector<int> ReferenceMoves(std::uint32_t seed, const std::vector<bool>& marked,
+                                int max_per_day) {
+  return WalkDraws(seed, marked, max_per_day, 400).moved;
+}
+
+// Without any limit: the number of draws on moved records before each waiting one comes up.
+std::vector<int> HitsBetweenMoves(std::uint32_t seed, const std::vector<bool>& marked) {
+  constexpr int kNoLimit = std::numeric_limits<int>::max();
+  return WalkDraws(seed, marked, kNoLimit, kNoLimit).hits_before;
 }
 
 struct Entry {
@@ -203,23 +187,11 @@ class MoveRunTest : public ::testing::Test {
       descriptions_.push_back(own);
     }
     WriteRecords(records_);
-    std::string bytes;
-    for (const std::string& line : lines) {
-      DescriptionRecordBytes record{};
-      Encode(DescriptionRecord{line}, record.data());
-      bytes.append(record.data(), record.size());
-    }
-    fs_.SetFile(kDescriptionFileName, bytes);
+    fs_.SetFile(kDescriptionFileName, DescriptionBytes(lines));
   }
 
   void WriteRecords(const std::vector<FileRecord>& records) {
-    std::string bytes;
-    for (const FileRecord& record : records) {
-      FileRecordBytes encoded{};
-      Encode(record, encoded.data());
-      bytes.append(encoded.data(), encoded.size());
-    }
-    fs_.SetFile(kDatabaseFileName, bytes);
+    fs_.SetFile(kDatabaseFileName, DatabaseBytes(records));
   }
 
   void SetConfiguration(const std::string& maximum, const std::string& upload = "") {
@@ -254,14 +226,7 @@ class MoveRunTest : public ::testing::Test {
     return found == trace_.end() ? 0 : static_cast<int>(found - trace_.begin()) + 1;
   }
 
-  std::vector<FileRecord> Records() const {
-    const std::string bytes = fs_.File(kDatabaseFileName);
-    std::vector<FileRecord> records(bytes.size() / kFileRecordSize);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      Decode(bytes.data() + i * kFileRecordSize, &records[i]);
-    }
-    return records;
-  }
+  std::vector<FileRecord> Records() const { return RecordsIn(fs_); }
 
   // The log lines the last run wrote after the driver's start line.
   std::vector<std::string> RunLog() const {
@@ -297,11 +262,6 @@ class MoveRunTest : public ::testing::Test {
     const std::vector<std::string> lines = console_.Lines();
     const auto start = std::find(lines.begin(), lines.end(), "-moving files...");
     return std::vector<std::string>(start, lines.end());
-  }
-
-  bool ConsoleShows(const std::string& line) const {
-    const std::vector<std::string> lines = console_.Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
   // Every file but the log, with its bytes.
@@ -348,12 +308,12 @@ TEST_F(MoveRunTest, DailyCycleAppendsEntriesLogsThemAndPacksTheRest) {
   EXPECT_EQ(Run(), 0);
 
   EXPECT_EQ(fs_.File("DIRS/TEXT.DIR"),
-            CrLfLines({"NEWS.TXT" + Spaces(6) + "1234567  01-03-95  Monthly news",
-                       Spaces(31) + "| issue 7", Spaces(31) + "| Fresh from CD"}));
+            DosText({"NEWS.TXT" + Spaces(6) + "1234567  01-03-95  Monthly news",
+                     Spaces(31) + "| issue 7", Spaces(31) + "| Fresh from CD"}));
   EXPECT_EQ(fs_.File("DIRS/GAMES.DIR"),
-            kOldGamesLine + CrLfLines({"GAME.ZIP" + Spaces(7) + "123456  01-03-95  A fine game",
-                                       Spaces(31) + "| with levels", Spaces(31) + "| and sound",
-                                       Spaces(31) + "| Fresh from CD"}));
+            kOldGamesLine + DosText({"GAME.ZIP" + Spaces(7) + "123456  01-03-95  A fine game",
+                                     Spaces(31) + "| with levels", Spaces(31) + "| and sound",
+                                     Spaces(31) + "| Fresh from CD"}));
   EXPECT_EQ(fs_.File("DIRS/UTILS.DIR"), "");
   EXPECT_EQ(RunLog(), (std::vector<std::string>{
                           "01-03-95 @ 09:00:10  \"NEWS.TXT\" moved to DIRS/TEXT.DIR",
@@ -372,7 +332,7 @@ TEST_F(MoveRunTest, DailyCycleAppendsEntriesLogsThemAndPacksTheRest) {
                                      "-total of 2 file(s) processed",
                                      "-program completed.",
                                  }));
-  EXPECT_EQ(Describe(Records()), Describe(std::vector<FileRecord>{records_[1]}));
+  EXPECT_EQ(Summaries(Records()), Summaries(std::vector<FileRecord>{records_[1]}));
   EXPECT_EQ(fs_.File(kDescriptionFileName), descriptions);
   EXPECT_FALSE(fs_.HasFile(kPackFileName));
   EXPECT_EQ(fs_.open_handles(), 0);
@@ -419,9 +379,9 @@ TEST_F(MoveRunTest, BatchAsLargeAsTheDatabaseMovesEveryRecordTheLastOneIncluded)
                 (std::vector<std::string>{"Total " + std::to_string(count) + " file(s) processed",
                                           "Database is now empty.", "VELDAN completed"}));
       EXPECT_EQ(fs_.File(kDatabaseFileName), "");
-      EXPECT_TRUE(ConsoleShows("-packed out " + std::to_string(count) + " files"));
-      EXPECT_TRUE(ConsoleShows("-total of 0 files left to move"));
-      EXPECT_TRUE(ConsoleShows("-total of " + std::to_string(count) + " file(s) processed"));
+      EXPECT_TRUE(Shows(console_, "-packed out " + std::to_string(count) + " files"));
+      EXPECT_TRUE(Shows(console_, "-total of 0 files left to move"));
+      EXPECT_TRUE(Shows(console_, "-total of " + std::to_string(count) + " file(s) processed"));
     }
   }
 }
@@ -484,7 +444,7 @@ TEST_F(MoveRunTest, SeedFixesTheSequenceOfMovedEntries) {
                                                  record.FileName.str()) != expected.end();
                               }),
                left.end());
-    EXPECT_EQ(Describe(Records()), Describe(left));
+    EXPECT_EQ(Summaries(Records()), Summaries(left));
   }
 }
 
@@ -714,7 +674,7 @@ TEST_F(MoveRunTest, DirFileFailureStopsBeforeTheEntryIsLoggedOrMarked) {
     EXPECT_EQ(console_.Lines().back(), c.runtime_error);
     EXPECT_EQ(Messages(), std::vector<std::string>{});
     EXPECT_EQ(fs_.File(kDatabaseFileName), database);
-    EXPECT_FALSE(ConsoleShows("-packing database"));
+    EXPECT_FALSE(Shows(console_, "-packing database"));
     EXPECT_FALSE(fs_.HasFile(kPackFileName));
     EXPECT_EQ(fs_.open_handles(), 0);
 
@@ -744,9 +704,9 @@ TEST_F(MoveRunTest, FailedRenameOfThePackKeepsTheMarkedDatabaseAndTheNextRunFini
   EXPECT_EQ(Run(rename, 5), 5);
 
   EXPECT_EQ(console_.Lines().back(), "Runtime error 005 at 0008:000C.");
-  EXPECT_EQ(Describe(Records()),
-            Describe(std::vector<FileRecord>{Marked(records_[0]), Marked(records_[1]),
-                                             Marked(records_[2])}));
+  EXPECT_EQ(Summaries(Records()),
+            Summaries(std::vector<FileRecord>{Marked(records_[0]), Marked(records_[1]),
+                                              Marked(records_[2])}));
   EXPECT_EQ(MovedNames().size(), 3u);
   EXPECT_TRUE(fs_.HasFile(kPackFileName));
 
@@ -757,7 +717,7 @@ TEST_F(MoveRunTest, FailedRenameOfThePackKeepsTheMarkedDatabaseAndTheNextRunFini
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], "Total 0 file(s) processed");
   EXPECT_EQ(messages[1], "Database is now empty.");
-  EXPECT_TRUE(ConsoleShows("-packed out 3 files"));
+  EXPECT_TRUE(Shows(console_, "-packed out 3 files"));
   EXPECT_EQ(fs_.File(kDatabaseFileName), "");
   EXPECT_FALSE(fs_.HasFile(kPackFileName));
   const std::string games = fs_.File("DIRS/GAMES.DIR");
@@ -789,13 +749,13 @@ class EveryCallTest : public MoveRunTest {
     ASSERT_EQ(fs_.File(kDatabaseFileName).size() % kFileRecordSize, 0u);
     std::vector<std::string> known;
     for (const FileRecord& record : records_) {
-      known.push_back(Describe(record));
-      known.push_back(Describe(Marked(record)));
+      known.push_back(Summary(record));
+      known.push_back(Summary(Marked(record)));
     }
     std::vector<std::string> waiting;
     for (const FileRecord& record : Records()) {
-      EXPECT_NE(std::find(known.begin(), known.end(), Describe(record)), known.end())
-          << Describe(record);
+      EXPECT_NE(std::find(known.begin(), known.end(), Summary(record)), known.end())
+          << Summary(record);
       if (!IsMoved(record))
         waiting.push_back(record.FileName.str());
     }

@@ -13,6 +13,7 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/io_failure.h"
 
 namespace veldan {
@@ -30,12 +31,6 @@ FileRecord Numbered(int i, bool marked) {
   return record;
 }
 
-std::string Bytes(const FileRecord& record) {
-  FileRecordBytes bytes{};
-  Encode(record, bytes.data());
-  return std::string(bytes.data(), bytes.size());
-}
-
 class PackingTest : public ::testing::Test {
  protected:
   // Writes veldan.dat with one record per flag, marked where the flag is set, and keeps in
@@ -44,7 +39,7 @@ class PackingTest : public ::testing::Test {
     original_.clear();
     packed_.clear();
     for (std::size_t i = 0; i < marks.size(); ++i) {
-      const std::string bytes = Bytes(Numbered(static_cast<int>(i), marks[i]));
+      const std::string bytes = RecordBytes(Numbered(static_cast<int>(i), marks[i]));
       original_ += bytes;
       if (!marks[i])
         packed_ += bytes;
@@ -134,13 +129,9 @@ TEST_F(PackingTest, PackedDatabaseSurvivesAPowerCutRightAfterPacking) {
 }
 
 TEST_F(PackingTest, MissingDatabaseStopsWithCodeTwo) {
-  try {
-    Pack();
-    ADD_FAILURE() << "no stop";
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 2);
-    EXPECT_EQ(failure.role, FileRole::kDatabase);
-  }
+  const IoFailure failure = FailureOf([&] { Pack(); });
+  EXPECT_EQ(failure.code, 2);
+  EXPECT_EQ(failure.role, FileRole::kDatabase);
   EXPECT_FALSE(fs_.HasFile(kPackFileName));
 }
 

@@ -1,15 +1,11 @@
-// The record codecs against hand-written golden bytes, the "*DEL*" mark, and RecordFile:
-// create, open, count, read, write, append, and LiveCount as the true record count.
+// The record codecs against hand-written golden bytes, and the "*DEL*" mark.
 #include "database/records.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "database/record_file.h"
-#include "fakes/faulty_file_system.h"
-#include "fakes/memory_file_system.h"
-#include "support/io_failure.h"
+#include "fakes/test_util.h"
 
 namespace veldan {
 namespace {
@@ -52,28 +48,15 @@ void ExpectSameFields(const FileRecord& actual, const FileRecord& expected) {
   EXPECT_EQ(actual.MsgCount, expected.MsgCount);
 }
 
-std::string Encoded(const FileRecord& record) {
-  FileRecordBytes bytes{};
-  Encode(record, bytes.data());
-  return std::string(bytes.data(), bytes.size());
-}
-
 FileRecord Decoded(const std::string& bytes) {
   FileRecord record;
   Decode(bytes.data(), &record);
   return record;
 }
 
-FileRecord NamedRecord(const std::string& name, std::int16_t msg_start) {
-  FileRecord record = GoldenRecord();
-  record.FileName = name;
-  record.MsgStart = msg_start;
-  return record;
-}
-
 TEST(FileRecordTest, GoldenBytesBothWays) {
   ASSERT_EQ(kGoldenFileRecord.size(), 172u);
-  EXPECT_EQ(Encoded(GoldenRecord()), kGoldenFileRecord);
+  EXPECT_EQ(RecordBytes(GoldenRecord()), kGoldenFileRecord);
   ExpectSameFields(Decoded(kGoldenFileRecord), GoldenRecord());
 }
 
@@ -97,7 +80,7 @@ TEST(FileRecordTest, IntegersAreSixteenBitSignedLittleEndian) {
     FileRecord record = GoldenRecord();
     record.MsgStart = c.value;
     record.MsgCount = c.value;
-    const std::string bytes = Encoded(record);
+    const std::string bytes = RecordBytes(record);
     EXPECT_EQ(bytes.substr(kMsgStartOffset, 2), c.bytes);
     EXPECT_EQ(bytes.substr(kMsgCountOffset, 2), c.bytes);
     const FileRecord back = Decoded(bytes);
@@ -179,235 +162,6 @@ TEST(DescriptionRecordTest, GoldenBytesBothWays) {
   damaged[0] = '\xFF';
   Decode(damaged.data(), &back);
   EXPECT_EQ(back.Text.view(), damaged.substr(1, 50));
-}
-
-class RecordFileTest : public testing::Test {
- protected:
-  FileDatabase CreateDatabase() {
-    return FileDatabase::Create(fs_, kDatabaseFileName, FileRole::kDatabase);
-  }
-  FileDatabase OpenDatabase(RecordAccess access = RecordAccess::kReadWrite) {
-    return FileDatabase::Open(fs_, kDatabaseFileName, FileRole::kDatabase, access);
-  }
-  // The database file holding `count` records named N0, N1, ... with MsgStart 0, 1, ...
-  void SetDatabase(int count) {
-    std::string bytes;
-    for (int i = 0; i < count; ++i) {
-      bytes += Encoded(NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
-    }
-    fs_.SetFile(kDatabaseFileName, bytes);
-  }
-
-  MemoryFileSystem fs_;
-};
-
-TEST_F(RecordFileTest, FreshDatabaseHasNoRecordsAndLiveCountZero) {
-  FileDatabase database = CreateDatabase();
-  EXPECT_EQ(database.Count(), 0);
-  EXPECT_EQ(LiveCount(database), 0);
-  database.Close();
-  EXPECT_TRUE(fs_.HasFile(kDatabaseFileName));
-  EXPECT_EQ(fs_.File(kDatabaseFileName), "");
-}
-
-TEST_F(RecordFileTest, LiveCountIsTheTrueRecordCount) {
-  FileDatabase database = CreateDatabase();
-  database.Write(0, GoldenRecord());
-  EXPECT_EQ(LiveCount(database), 1);
-  database.Close();
-  EXPECT_EQ(fs_.File(kDatabaseFileName), kGoldenFileRecord);
-
-  SetDatabase(3);
-  FileDatabase opened = OpenDatabase();
-  EXPECT_EQ(LiveCount(opened), 3);
-  // A moved record still counts until the database is packed.
-  FileRecord moved = opened.Read(2);
-  moved.FileName = DELETED_MARK;
-  opened.Write(2, moved);
-  EXPECT_EQ(LiveCount(opened), 3);
-  opened.Close();
-}
-
-TEST_F(RecordFileTest, CreateReplacesAnExistingFile) {
-  SetDatabase(3);
-  FileDatabase database = CreateDatabase();
-  EXPECT_EQ(database.Count(), 0);
-  database.Close();
-  EXPECT_EQ(fs_.File(kDatabaseFileName), "");
-}
-
-TEST_F(RecordFileTest, AppendedRecordsReadBackInOrder) {
-  FileDatabase database = CreateDatabase();
-  // More than one read window and more than one block of collected records.
-  const int kRecords = 1000;
-  for (int i = 0; i < kRecords; ++i) {
-    database.Write(database.Count(),
-                   NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
-  }
-  EXPECT_EQ(database.Count(), kRecords);
-  database.Close();
-  ASSERT_EQ(fs_.File(kDatabaseFileName).size(), kRecords * kFileRecordSize);
-
-  FileDatabase opened = OpenDatabase(RecordAccess::kReadOnly);
-  ASSERT_EQ(opened.Count(), kRecords);
-  for (int i = 0; i < kRecords; ++i) {
-    const FileRecord record = opened.Read(i);
-    ASSERT_EQ(record.FileName.view(), "N" + std::to_string(i));
-    ASSERT_EQ(record.MsgStart, i);
-  }
-  for (int i = kRecords - 1; i >= 0; i -= 7) {
-    ASSERT_EQ(opened.Read(i).MsgStart, i);
-  }
-  opened.Close();
-}
-
-TEST_F(RecordFileTest, WriteReplacesOnlyItsRecord) {
-  SetDatabase(5);
-  const std::string before = fs_.File(kDatabaseFileName);
-  FileDatabase database = OpenDatabase();
-  EXPECT_EQ(database.Read(2).FileName.view(), "N2");  // loads a read window
-  FileRecord record = GoldenRecord();
-  record.FileName = DELETED_MARK;
-  database.Write(2, record);
-  // The record just written reads back as written, not as it was in the window.
-  EXPECT_TRUE(IsMoved(database.Read(2)));
-  EXPECT_EQ(database.Read(3).FileName.view(), "N3");
-  database.Close();
-
-  const std::string after = fs_.File(kDatabaseFileName);
-  ASSERT_EQ(after.size(), before.size());
-  EXPECT_EQ(after.substr(0, 2 * kFileRecordSize), before.substr(0, 2 * kFileRecordSize));
-  EXPECT_EQ(after.substr(2 * kFileRecordSize, kFileRecordSize), Encoded(record));
-  EXPECT_EQ(after.substr(3 * kFileRecordSize), before.substr(3 * kFileRecordSize));
-}
-
-TEST_F(RecordFileTest, RecordsStillCollectedCanBeReadAndReplaced) {
-  FileDatabase database = CreateDatabase();
-  // Records 0 to 2 are still collected, not yet handed to the file system.
-  for (int i = 0; i < 3; ++i) database.Write(i, NamedRecord("N" + std::to_string(i), 0));
-  database.Write(1, NamedRecord("CHANGED", 0));
-  database.Write(3, NamedRecord("N3", 0));
-  EXPECT_EQ(database.Read(1).FileName.view(), "CHANGED");
-  EXPECT_EQ(database.Read(3).FileName.view(), "N3");
-  database.Close();
-
-  FileDatabase opened = OpenDatabase(RecordAccess::kReadOnly);
-  ASSERT_EQ(opened.Count(), 4);
-  EXPECT_EQ(opened.Read(0).FileName.view(), "N0");
-  EXPECT_EQ(opened.Read(1).FileName.view(), "CHANGED");
-  EXPECT_EQ(opened.Read(2).FileName.view(), "N2");
-  EXPECT_EQ(opened.Read(3).FileName.view(), "N3");
-  opened.Close();
-}
-
-TEST_F(RecordFileTest, SyncMakesCollectedAndReplacedRecordsDurable) {
-  SetDatabase(2);
-  const std::string before = fs_.File(kDatabaseFileName);
-  FileDatabase database = OpenDatabase();
-  database.Write(2, GoldenRecord());
-  FileRecord moved = database.Read(0);
-  moved.FileName = DELETED_MARK;
-  database.Write(0, moved);
-  database.Sync();
-  fs_.Crash(CrashKind::kDropUnsynced);
-  EXPECT_EQ(fs_.File(kDatabaseFileName),
-            Encoded(moved) + before.substr(kFileRecordSize) + kGoldenFileRecord);
-}
-
-TEST_F(RecordFileTest, PartialRecordIsStrayBytesNotARecord) {
-  fs_.SetFile(kDatabaseFileName, kGoldenFileRecord + kGoldenFileRecord + "ten bytes!");
-  FileDatabase database = OpenDatabase(RecordAccess::kReadOnly);
-  EXPECT_EQ(database.Count(), 2);
-  EXPECT_EQ(LiveCount(database), 2);
-  EXPECT_EQ(database.StrayBytes(), 10u);
-  database.Close();
-}
-
-TEST_F(RecordFileTest, DescriptionStoreUsesFiftyOneByteRecords) {
-  DescriptionStore store =
-      DescriptionStore::Create(fs_, kDescriptionFileName, FileRole::kDescriptions);
-  for (const char* text : {"first line", "", "| third line"}) {
-    DescriptionRecord record;
-    record.Text = text;
-    store.Write(store.Count(), record);
-  }
-  store.Close();
-  const std::string bytes = fs_.File(kDescriptionFileName);
-  ASSERT_EQ(bytes.size(), 3 * kDescriptionRecordSize);
-  EXPECT_EQ(bytes.substr(51, 51), "\x00"s + Zeros(50));
-  EXPECT_EQ(bytes.substr(102, 13), "\x0C"s + "| third line");
-
-  DescriptionStore opened = DescriptionStore::Open(
-      fs_, kDescriptionFileName, FileRole::kDescriptions, RecordAccess::kReadOnly);
-  ASSERT_EQ(opened.Count(), 3);
-  EXPECT_EQ(opened.Read(0).Text.view(), "first line");
-  EXPECT_EQ(opened.Read(2).Text.view(), "| third line");
-  opened.Close();
-}
-
-// Calls `body` and answers the IoFailure it throws; fails the test when it throws none.
-template <typename Body>
-IoFailure FailureOf(Body body) {
-  try {
-    body();
-  } catch (const IoFailure& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "no I/O failure stop";
-  return {};
-}
-
-TEST_F(RecordFileTest, RefusedOperationsAreTheFailureStop) {
-  const IoFailure missing = FailureOf([&] { OpenDatabase(); });
-  EXPECT_EQ(missing.code, 2);
-  EXPECT_EQ(missing.role, FileRole::kDatabase);
-  EXPECT_EQ(missing.operation, Operation::kOpenUpdate);
-  EXPECT_EQ(missing.file, kDatabaseFileName);
-
-  const IoFailure missing_store = FailureOf([&] {
-    DescriptionStore::Open(fs_, kDescriptionFileName, FileRole::kDescriptions,
-                           RecordAccess::kReadOnly);
-  });
-  EXPECT_EQ(missing_store.code, 2);
-  EXPECT_EQ(missing_store.role, FileRole::kDescriptions);
-  EXPECT_EQ(missing_store.operation, Operation::kOpenRead);
-
-  SetDatabase(2);
-  const IoFailure exists =
-      FailureOf([&] { FileDatabase::CreateNew(fs_, kDatabaseFileName, FileRole::kPackFile); });
-  EXPECT_EQ(exists.code, 5);
-  EXPECT_EQ(exists.role, FileRole::kPackFile);
-  EXPECT_EQ(exists.operation, Operation::kCreate);
-
-  FileDatabase database = OpenDatabase();
-  const IoFailure beyond = FailureOf([&] { database.Read(2); });
-  EXPECT_EQ(beyond.code, 100);
-  EXPECT_EQ(beyond.operation, Operation::kRead);
-  EXPECT_EQ(FailureOf([&] { database.Read(-1); }).code, 100);
-  const IoFailure gap = FailureOf([&] { database.Write(3, GoldenRecord()); });
-  EXPECT_EQ(gap.code, 101);
-  EXPECT_EQ(gap.operation, Operation::kWrite);
-  EXPECT_EQ(database.Count(), 2);
-  database.Close();
-
-  FileDatabase read_only = OpenDatabase(RecordAccess::kReadOnly);
-  const IoFailure refused = FailureOf([&] { read_only.Write(0, GoldenRecord()); });
-  EXPECT_EQ(refused.code, 5);
-  EXPECT_EQ(refused.operation, Operation::kWrite);
-  read_only.Close();
-}
-
-TEST_F(RecordFileTest, FailingReadIsTheFailureStop) {
-  SetDatabase(2);
-  FaultyFileSystem faulty(fs_);
-  FileDatabase database =
-      FileDatabase::Open(faulty, kDatabaseFileName, FileRole::kDatabase, RecordAccess::kReadOnly);
-  faulty.FailCall(faulty.calls() + 1, 100);
-  const IoFailure failure = FailureOf([&] { database.Read(0); });
-  EXPECT_EQ(failure.code, 100);
-  EXPECT_EQ(failure.role, FileRole::kDatabase);
-  EXPECT_EQ(failure.operation, Operation::kRead);
-  EXPECT_EQ(failure.file, kDatabaseFileName);
 }
 
 }  // namespace

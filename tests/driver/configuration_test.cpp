@@ -10,6 +10,7 @@
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/io_failure.h"
 
 namespace veldan {
@@ -92,15 +93,11 @@ TEST(ReadConfigurationTest, FillsTheSettingsFromItsKeys) {
 TEST(ReadConfigurationTest, MissingFileIsTheFailureStopAfterTheEchoLine) {
   ConfigurationRun config("");
   config.settings.ConfigName = "NONE.CFG";
-  try {
-    config.Read();
-    ADD_FAILURE() << "no I/O failure stop";
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 2);
-    EXPECT_EQ(failure.role, FileRole::kConfiguration);
-    EXPECT_EQ(failure.operation, Operation::kOpenRead);
-    EXPECT_EQ(failure.file, "NONE.CFG");
-  }
+  const IoFailure failure = FailureOf([&] { config.Read(); });
+  EXPECT_EQ(failure.code, 2);
+  EXPECT_EQ(failure.role, FileRole::kConfiguration);
+  EXPECT_EQ(failure.operation, Operation::kOpenRead);
+  EXPECT_EQ(failure.file, "NONE.CFG");
   EXPECT_EQ(config.console.Lines(), (Lines{"-configure program... reading NONE.CFG"}));
 }
 

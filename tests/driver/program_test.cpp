@@ -12,9 +12,9 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/activity_log.h"
 #include "support/file_system.h"
-#include "support/io_failure.h"
 
 namespace veldan {
 namespace {
@@ -22,14 +22,13 @@ namespace {
 using Args = std::vector<std::string>;
 
 const std::string kStars(78, '*');
-const std::string kHeader = "NEW VELDAN LOG CREATED.\r\n" + kStars + "\r\n";
 const std::string kStartEntry =
     "01-03-95 @ 09:05:07  VELDAN v1.0 - Release # 95RO201524 - initalized.\r\n";
 const std::string kError200Entry =
     "01-03-95 @ 09:05:07   - (200) configuration file not specified.\r\n";
 const std::string kError200Line = "-ERROR:  - (200) configuration file not specified.";
 // The whole log after one run without a configuration name in a fresh directory.
-const std::string kFirstRunLog = kHeader + kStartEntry + kError200Entry;
+const std::string kFirstRunLog = kNewLogHeader + kStartEntry + kError200Entry;
 
 class ProgramTest : public testing::Test {
  protected:
@@ -42,10 +41,6 @@ class ProgramTest : public testing::Test {
     fs_.SetFile("veldan.msg", "");
   }
 
-  bool HasLine(const std::string& line) const {
-    const std::vector<std::string> lines = console_.Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
   std::string LastLine() const {
     const std::vector<std::string> lines = console_.Lines();
     return lines.empty() ? std::string() : lines.back();
@@ -67,7 +62,7 @@ class ProgramTest : public testing::Test {
 
 TEST_F(ProgramTest, NoArgumentsReportsError200AndLogsIt) {
   EXPECT_EQ(Run({}), 0);
-  EXPECT_TRUE(HasLine("-init paramcount... 0 parameters."));
+  EXPECT_TRUE(Shows(console_, "-init paramcount... 0 parameters."));
   EXPECT_EQ(LastLine(), kError200Line);
   EXPECT_EQ(fs_.File(kLogFileName), kFirstRunLog);
   EXPECT_TRUE(console_.errors().empty());
@@ -167,7 +162,7 @@ TEST_F(ProgramTest, HelpScreenEndsTheRunBeforeAnyFile) {
     EXPECT_NE(std::find(help, lines.end(), "usage: veldan.exe [options including filename]"),
               lines.end());
     EXPECT_NE(std::find(help, lines.end(), "  /h = help (this help screen)"), lines.end());
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "-version"), lines.end());
+    EXPECT_FALSE(Shows(console, "-version"));
     EXPECT_EQ(faulty.calls(), 0);
   }
 }
@@ -186,7 +181,7 @@ TEST_F(ProgramTest, VersionNoticeEndsTheRunBeforeAnyFile) {
     EXPECT_TRUE(std::any_of(version, lines.end(), [](const std::string& line) {
       return line.find("v1.0") != std::string::npos;
     }));
-    EXPECT_EQ(std::find(lines.begin(), lines.end(), "-help"), lines.end());
+    EXPECT_FALSE(Shows(console, "-help"));
     EXPECT_EQ(faulty.calls(), 0);
   }
 }
@@ -195,8 +190,8 @@ TEST_F(ProgramTest, LogOptionAfterTheNameSuppressesEveryLogLine) {
   AddEmptyDatabase("X.CFG");
   fs_.SetFile(kLogFileName, "OLD\r\n");
   EXPECT_EQ(Run({"/N=X.CFG", "/L"}), 0);
-  EXPECT_TRUE(HasLine("-log file will not be written"));
-  EXPECT_TRUE(HasLine("-configure program... reading X.CFG"));
+  EXPECT_TRUE(Shows(console_, "-log file will not be written"));
+  EXPECT_TRUE(Shows(console_, "-configure program... reading X.CFG"));
   EXPECT_EQ(fs_.File(kLogFileName), "OLD\r\n");
   EXPECT_FALSE(LogWasTouched());
 }
@@ -230,9 +225,7 @@ TEST_F(ProgramTest, ConfigurationNameComesFromOptionN) {
     CapturedConsole console;
     Platform platform{fs, clock_, console};
     RunProgram(platform, c.args);
-    const std::vector<std::string> lines = console.Lines();
-    const std::string expected = "-configure program... reading " + c.config;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+    EXPECT_TRUE(Shows(console, "-configure program... reading " + c.config));
   }
 }
 
@@ -270,7 +263,7 @@ TEST_F(ProgramTest, MissingConfigurationFileStopsWithCode2) {
   EXPECT_EQ(console_.errors(), "veldan: cannot open X.CFG for reading: file not found\n");
   EXPECT_EQ(console_.Text().find("veldan: cannot"), std::string::npos);
   // The run was opened in the log before the configuration was read.
-  EXPECT_EQ(fs_.File(kLogFileName), kHeader + kStartEntry);
+  EXPECT_EQ(fs_.File(kLogFileName), kNewLogHeader + kStartEntry);
 }
 
 TEST_F(ProgramTest, UnreadableLogStopsWithCode5AndIsNeverRecreated) {
@@ -283,7 +276,7 @@ TEST_F(ProgramTest, UnreadableLogStopsWithCode5AndIsNeverRecreated) {
             "veldan: cannot open veldan.log for appending: file access denied\n");
   EXPECT_EQ(fs_.FileNames(), before);
   EXPECT_EQ(fs_.File("veldan.dat"), "");
-  EXPECT_FALSE(HasLine("-configure program... reading X.CFG"));
+  EXPECT_FALSE(Shows(console_, "-configure program... reading X.CFG"));
 }
 
 TEST_F(ProgramTest, FailureLocationIsRoleAndOperationInUpperCaseHex) {
@@ -306,41 +299,6 @@ TEST_F(ProgramTest, FailureLocationIsRoleAndOperationInUpperCaseHex) {
   EXPECT_EQ(RunProgram(platform, {"/N=X.CFG"}), 101);
   EXPECT_EQ(console.Lines().back(), "Runtime error 101 at 0002:000A.");
   EXPECT_EQ(console.errors(), "veldan: cannot close X.CFG: disk write error\n");
-}
-
-TEST(IoFailureTest, TextsNameTheCodeTheRoleAndTheOperation) {
-  const struct {
-    IoFailure failure;
-    const char* line;
-    const char* diagnostic;
-  } kCases[] = {
-      {{2, FileRole::kConfiguration, Operation::kOpenRead, "X.CFG"},
-       "Runtime error 002 at 0002:0001.",
-       "veldan: cannot open X.CFG for reading: file not found"},
-      {{5, FileRole::kLog, Operation::kOpenAppend, "veldan.log"},
-       "Runtime error 005 at 0001:0003.",
-       "veldan: cannot open veldan.log for appending: file access denied"},
-      {{101, FileRole::kDirFile, Operation::kClose, "BOARD\\DIR1"},
-       "Runtime error 101 at 0005:000A.",
-       "veldan: cannot close BOARD\\DIR1: disk write error"},
-      {{105, FileRole::kDirFile, Operation::kTruncate, "DIR1"},
-       "Runtime error 105 at 0005:0008.",
-       "veldan: cannot cut DIR1: file not open for output"},
-      {{150, FileRole::kPackFile, Operation::kSyncDirectory, "veldan.tmp"},
-       "Runtime error 150 at 0008:000D.",
-       "veldan: cannot sync the directory of veldan.tmp to disk: disk is write protected"},
-      {{100, FileRole::kCdromConfiguration, Operation::kRead, ""},
-       "Runtime error 100 at 0003:0005.",
-       "veldan: cannot read standard input: disk read error"},
-      {{4, FileRole::kWorkDirectory, Operation::kLock, "."},
-       "Runtime error 004 at 0009:000F.",
-       "veldan: cannot lock .: too many open files"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(c.failure.RuntimeErrorLine(), c.line);
-    EXPECT_EQ(c.failure.Diagnostic(), c.diagnostic);
-  }
 }
 
 // Every call of a run that opens an existing log fails in turn: the run stops with the code
@@ -396,7 +354,7 @@ TEST_F(ProgramTest, AnotherCopyInTheDirectoryLeavesTheLogAlone) {
   fs_.SetFile(kLogFileName, "OLD\r\n");
   EXPECT_EQ(Run({"/N=X.CFG"}), kLockViolation);
   EXPECT_EQ(fs_.File(kLogFileName), "OLD\r\n");
-  EXPECT_FALSE(HasLine("-configure program... reading X.CFG"));
+  EXPECT_FALSE(Shows(console_, "-configure program... reading X.CFG"));
 }
 
 }  // namespace

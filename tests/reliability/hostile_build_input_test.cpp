@@ -30,38 +30,38 @@ TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) 
     bool checked = true;
   } cases[] = {
       {"NUL bytes inside an entry line are kept",
-       Dos({Entry("NUL\0.ZIP"s, "1", "Zero\0byte"s)}),
-       {"NUL\0.ZIP|1|DIR1|0|1"s},
+       DosText({Entry("NUL\0.ZIP"s, "1", "Zero\0byte"s)}),
+       {"NUL\0.ZIP|1|01-03-95|DIR1|0|1"s},
        {"Zero\0byte"s}},
       {"line of NUL bytes is a continuation line",
-       Dos({Entry("A.ZIP", "1", "One"), std::string(300, '\0')}),
-       {"A.ZIP|1|DIR1|0|2"},
+       DosText({Entry("A.ZIP", "1", "One"), std::string(300, '\0')}),
+       {"A.ZIP|1|01-03-95|DIR1|0|2"},
        {"One", nul50}},
       {"NUL bytes only, no line end", std::string(4096, '\0'), {}, {nul50}},
       {"100,000-character line is its first 255, the rest skipped",
-       Dos({long_entry, next}),
-       {"LONG.ZIP|1|DIR1|0|1", "NEXT.ZIP|2|DIR1|1|1"},
+       DosText({long_entry, next}),
+       {"LONG.ZIP|1|01-03-95|DIR1|0|1", "NEXT.ZIP|2|01-03-95|DIR1|1|1"},
        {x50, "Next"}},
       {"100,000 characters without a line end",
        PaddedTo(Entry("LONE.ZIP", "1", ""), kLongLine, 'z'),
-       {"LONE.ZIP|1|DIR1|0|1"},
+       {"LONE.ZIP|1|01-03-95|DIR1|0|1"},
        {std::string(50, 'z')}},
       {"bare CR, bare LF and LF CR end lines",
        Entry("A.ZIP", "1", "One") + "\r" + Continuation("| a") + "\n" + Entry("B.ZIP", "2", "Two") +
            "\n\r" + Entry("C.ZIP", "3", "Three"),
-       {"A.ZIP|1|DIR1|0|2", "B.ZIP|2|DIR1|2|2", "C.ZIP|3|DIR1|4|1"},
+       {"A.ZIP|1|01-03-95|DIR1|0|2", "B.ZIP|2|01-03-95|DIR1|2|2", "C.ZIP|3|01-03-95|DIR1|4|1"},
        {"One", "| a", "Two", "", "Three"}},
       {"Ctrl-Z ends the listing",
-       Dos({Entry("A.ZIP", "1", "One")}) + "\x1a" + Dos({next}),
-       {"A.ZIP|1|DIR1|0|1"},
+       DosText({Entry("A.ZIP", "1", "One")}) + "\x1a" + DosText({next}),
+       {"A.ZIP|1|01-03-95|DIR1|0|1"},
        {"One"}},
       {"bytes above 127 are kept",
-       Dos({Entry("\xe9T\xc9.ZIP", "1", "\xb3 \xfe")}),
-       {"\xe9T\xc9.ZIP|1|DIR1|0|1"},
+       DosText({Entry("\xe9T\xc9.ZIP", "1", "\xb3 \xfe")}),
+       {"\xe9T\xc9.ZIP|1|01-03-95|DIR1|0|1"},
        {"\xb3 \xfe"}},
       {"binary garbage", Garbage(8192, 1), {}, {}, false},
       {"binary garbage between entries",
-       Dos({Entry("A.ZIP", "1", "One")}) + Garbage(2048, 2) + "\r\n" + Dos({next}),
+       DosText({Entry("A.ZIP", "1", "One")}) + Garbage(2048, 2) + "\r\n" + DosText({next}),
        {},
        {},
        false},
@@ -84,7 +84,7 @@ TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) 
     for (const FileRecord& record : outcome.records) EXPECT_EQ(record.DirFile.str(), "DIR1");
     if (!c.checked)
       continue;
-    EXPECT_EQ(outcome.Summaries(), c.records);
+    EXPECT_EQ(Summaries(outcome.records), c.records);
     EXPECT_EQ(outcome.descriptions, c.descriptions);
   }
 }
@@ -111,7 +111,7 @@ TEST(HostileCdromConfigurationTest, CdromConfigurationIsReadWithoutACrashAndTheS
     SCOPED_TRACE(c.name);
     const auto prepare = [&](MemoryFileSystem& memory) {
       memory.SetFile("CD.CFG", c.cdrom);
-      memory.SetFile("A.LST", Dos({Entry("ONE.ZIP", "1", "One")}));
+      memory.SetFile("A.LST", DosText({Entry("ONE.ZIP", "1", "One")}));
     };
     const std::vector<std::string> args = {"/I", "/N=V.CFG", "/C=CD.CFG"};
 
@@ -130,7 +130,7 @@ TEST(HostileCdromConfigurationTest, CdromConfigurationIsReadWithoutACrashAndTheS
 // A FILE= line whose DIR file is one of veldan's own files is refused like an incomplete one,
 // before option D could empty it: the build goes on with the next line.
 TEST(HostileCdromConfigurationTest, FileLineNamingOneOfVeldansOwnFilesIsRefused) {
-  const std::string old_log = "NEW VELDAN LOG CREATED.\r\n" + std::string(78, '*') + "\r\n";
+  const std::string old_log = kNewLogHeader;
   for (const char* dir : {"VELDAN.LOG", "VELDAN.DAT", ".\\VELDAN.MSG", "VELDAN.TMP"}) {
     SCOPED_TRACE(dir);
     MemoryFileSystem memory;
@@ -138,7 +138,7 @@ TEST(HostileCdromConfigurationTest, FileLineNamingOneOfVeldansOwnFilesIsRefused)
     memory.SetFile("veldan.log", old_log);
     memory.SetFile("VELDAN.LOG", old_log);
     memory.SetFile("CD.CFG", "FILE=A.LST," + std::string(dir) + "\r\nFILE=A.LST,DIR1\r\n");
-    memory.SetFile("A.LST", Dos({Entry("ONE.ZIP", "1", "One")}));
+    memory.SetFile("A.LST", DosText({Entry("ONE.ZIP", "1", "One")}));
     FrozenClock clock;
     CapturedConsole console;
     Platform platform{memory, clock, console};

@@ -16,34 +16,13 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/activity_log.h"
 
 namespace veldan {
 namespace {
 
 constexpr int kRecordLimit = 32768;  // records and lines a 16-bit index can reach
-
-std::string Bytes(const FileRecord& record) {
-  FileRecordBytes bytes{};
-  Encode(record, bytes.data());
-  return std::string(bytes.data(), bytes.size());
-}
-
-std::string Bytes(const std::vector<FileRecord>& records) {
-  std::string bytes;
-  for (const FileRecord& record : records) bytes += Bytes(record);
-  return bytes;
-}
-
-std::string LineBytes(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) {
-    DescriptionRecordBytes record{};
-    Encode(DescriptionRecord{line}, record.data());
-    bytes.append(record.data(), record.size());
-  }
-  return bytes;
-}
 
 FileRecord Waiting(const char* name, const char* dir, std::int16_t start, std::int16_t count) {
   FileRecord record;
@@ -128,13 +107,13 @@ TEST_F(HostileDatabaseTest, DamagedDatabaseIsRefusedBeforeAnythingButTheLogIsWri
   const auto with = [&](const Change& change) {
     std::vector<FileRecord> records = records_;
     change(records);
-    return Bytes(records);
+    return DatabaseBytes(records);
   };
-  const std::string dat = Bytes(records_);
-  const std::string msg = LineBytes(lines_);
+  const std::string dat = DatabaseBytes(records_);
+  const std::string msg = DescriptionBytes(lines_);
   std::string too_many_records = dat;
   while (too_many_records.size() < (kRecordLimit + 1) * kFileRecordSize) {
-    too_many_records += Bytes(records_[2]);
+    too_many_records += RecordBytes(records_[2]);
   }
   const std::string too_many_lines =
       msg + std::string((kRecordLimit + 1 - lines_.size()) * kDescriptionRecordSize, '\0');
@@ -176,7 +155,7 @@ TEST_F(HostileDatabaseTest, DamagedDatabaseIsRefusedBeforeAnythingButTheLogIsWri
       {"CR in a Size", with([](auto& r) { r[1].Size = "20\r0"; }), msg, 207},
       {"LF in a DirFile", with([](auto& r) { r[2].DirFile = "DIR\n1"; }), msg, 207},
       {"Ctrl-Z in a description line", dat,
-       LineBytes({"First one", "| more \x1a of one", "Second", "Third"}), 207},
+       DescriptionBytes({"First one", "| more \x1a of one", "Second", "Third"}), 207},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,8 +186,8 @@ TEST_F(HostileDatabaseTest, DamageTheRunNeverUsesIsNoDamage) {
   const FileRecord moved_with_nothing = Waiting("*DEL*", "", -7, 0);
   const FileRecord edge = Waiting("EDGE.ZIP", "DIR1", 1, 3);  // its last line ends veldan.msg
   std::string largest;
-  while (largest.size() < kRecordLimit * kFileRecordSize) largest += Bytes(edge);
-  const std::string msg = LineBytes(lines_);
+  while (largest.size() < kRecordLimit * kFileRecordSize) largest += RecordBytes(edge);
+  const std::string msg = DescriptionBytes(lines_);
   const struct {
     const char* name;
     std::string dat;
@@ -217,11 +196,15 @@ TEST_F(HostileDatabaseTest, DamageTheRunNeverUsesIsNoDamage) {
     std::size_t left;
   } cases[] = {
       {"moved record pointing nowhere and naming no DIR file",
-       Bytes({records_[0], moved_with_nothing, records_[2]}),
+       DatabaseBytes({records_[0], moved_with_nothing, records_[2]}),
        msg,
        {"ONE.ZIP", "THREE.ZIP"},
        0},
-      {"last line of the entry is the last line of veldan.msg", Bytes(edge), msg, {"EDGE.ZIP"}, 0},
+      {"last line of the entry is the last line of veldan.msg",
+       RecordBytes(edge),
+       msg,
+       {"EDGE.ZIP"},
+       0},
       {"veldan.dat of 32,768 records",
        largest,
        msg,
@@ -229,13 +212,13 @@ TEST_F(HostileDatabaseTest, DamageTheRunNeverUsesIsNoDamage) {
        kRecordLimit - 3},
       {"veldan.dat empty", "", msg, {}, 0},
       {"DirFile that only begins like one of veldan's own files",
-       Bytes({Waiting("TMP.ZIP", "veldan.tmp.dir", 2, 1)}),
+       DatabaseBytes({Waiting("TMP.ZIP", "veldan.tmp.dir", 2, 1)}),
        msg,
        {"TMP.ZIP"},
        0},
       {"Ctrl-Z in a moved record and in a line no waiting record uses",
-       Bytes({Waiting("*DEL*", "DIR\x1a", 0, 1), records_[1]}),
-       LineBytes({"First \x1a one", "| more \x1a", "Second", "Third \x1a"}),
+       DatabaseBytes({Waiting("*DEL*", "DIR\x1a", 0, 1), records_[1]}),
+       DescriptionBytes({"First \x1a one", "| more \x1a", "Second", "Third \x1a"}),
        {"TWO.ZIP"},
        0},
   };
@@ -260,8 +243,8 @@ TEST_F(HostileDatabaseTest, LengthByteAboveTheCapacityReadsAsTheCapacity) {
     return bytes;
   };
   const auto spaces = [](std::size_t n) { return std::string(n, ' '); };
-  const std::string record = Bytes(Waiting("A.ZIP", "DIR1", 0, 1));
-  const std::string line = LineBytes({"Plain"});
+  const std::string record = RecordBytes(Waiting("A.ZIP", "DIR1", 0, 1));
+  const std::string line = DescriptionBytes({"Plain"});
   const std::string dir_128(128, 'D');
   // Name in columns 1 to 5, size in 16 to 19, date at 24, description at 34.
   const std::string plain = "A.ZIP" + spaces(10) + "1000" + spaces(4) + "01-03-95" + spaces(2);

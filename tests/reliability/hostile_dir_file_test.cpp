@@ -13,6 +13,7 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/activity_log.h"
 
 namespace veldan {
@@ -21,8 +22,7 @@ namespace {
 using namespace std::string_literals;
 
 constexpr const char* kToday = "01-03-95";  // the frozen clock's day
-const std::string kOldLog = "NEW VELDAN LOG CREATED.\r\n" + std::string(78, '*') +
-                            "\r\n12-30-94 @ 05:30:00  VELDAN completed\r\n";
+const std::string kOldLog = kNewLogHeader + "12-30-94 @ 05:30:00  VELDAN completed\r\n";
 
 struct Entry {
   FileRecord record;
@@ -42,23 +42,13 @@ Entry MakeEntry(const char* name, const char* dir, std::int16_t start,
   return entry;
 }
 
-std::string RecordBytes(const FileRecord& record) {
-  FileRecordBytes bytes{};
-  Encode(record, bytes.data());
-  return std::string(bytes.data(), bytes.size());
-}
-
 // Writes veldan.dat and veldan.msg of `entries`, whose lines lie one after the other.
 void SetDatabase(MemoryFileSystem& memory, const std::vector<Entry>& entries) {
   std::string dat;
   std::string msg;
   for (const Entry& entry : entries) {
     dat += RecordBytes(entry.record);
-    for (const DescriptionRecord& line : entry.lines) {
-      DescriptionRecordBytes bytes{};
-      Encode(line, bytes.data());
-      msg.append(bytes.data(), bytes.size());
-    }
+    for (const DescriptionRecord& line : entry.lines) msg += RecordBytes(line);
   }
   memory.SetFile(kDatabaseFileName, dat);
   memory.SetFile(kDescriptionFileName, msg);

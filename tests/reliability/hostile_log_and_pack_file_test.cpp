@@ -13,6 +13,7 @@
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/activity_log.h"
 
 namespace veldan {
@@ -31,12 +32,8 @@ class HostileOwnFileTest : public ::testing::Test {
     record_.DirFile = "DIR1";
     record_.MsgStart = 0;
     record_.MsgCount = 1;
-    FileRecordBytes record{};
-    Encode(record_, record.data());
-    dat_.assign(record.data(), record.size());
-    DescriptionRecordBytes line{};
-    Encode(line_, line.data());
-    msg_.assign(line.data(), line.size());
+    dat_ = RecordBytes(record_);
+    msg_ = RecordBytes(line_);
     block_ = EntryBlock(record_, "01-03-95", {line_}, "");
   }
 
@@ -136,9 +133,7 @@ TEST_F(HostileOwnFileTest, PackFileThatIsADirectoryStopsThePackingWithTheEntryDe
   EXPECT_EQ(memory_.File("DIR1"), block_);
   FileRecord marked = record_;
   marked.FileName = DELETED_MARK;
-  FileRecordBytes bytes{};
-  Encode(marked, bytes.data());
-  EXPECT_EQ(memory_.File(kDatabaseFileName), std::string(bytes.data(), bytes.size()));
+  EXPECT_EQ(memory_.File(kDatabaseFileName), RecordBytes(marked));
   EXPECT_NE(memory_.File(kLogFileName).find("\"GAME.ZIP\" moved to DIR1"), std::string::npos);
 }
 

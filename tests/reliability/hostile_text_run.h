@@ -1,6 +1,6 @@
 // The run behind the hostile text-input tests: a whole program run over fresh in-memory fakes,
 // with what it left behind (status, output, records, description lines, DIR1), and the text
-// fixtures those tests build (garbage bytes, DIR-layout lines, DOS lines, long lines).
+// fixtures those tests build (garbage bytes, DIR-layout lines, long lines).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 
 namespace veldan {
 namespace {
@@ -43,18 +44,6 @@ inline std::string Entry(const std::string& name, const std::string& size,
 
 inline std::string Continuation(const std::string& text) { return std::string(31, ' ') + text; }
 
-inline std::string Dos(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-inline std::string RecordBytes(const FileRecord& record) {
-  FileRecordBytes bytes{};
-  Encode(record, bytes.data());
-  return std::string(bytes.data(), bytes.size());
-}
-
 // What one run left behind.
 struct Outcome {
   int status = 0;
@@ -63,35 +52,17 @@ struct Outcome {
   std::vector<FileRecord> records;
   std::vector<std::string> descriptions;
   std::string dir1;
+  CapturedConsole console;
 
   bool operator==(const Outcome& other) const {
     return status == other.status && output == other.output && errors == other.errors &&
-           Summaries() == other.Summaries() && descriptions == other.descriptions &&
+           Summaries(records) == Summaries(other.records) && descriptions == other.descriptions &&
            dir1 == other.dir1;
   }
 
-  // "name|size|DirFile|MsgStart|MsgCount" per record.
-  std::vector<std::string> Summaries() const {
-    std::vector<std::string> summaries;
-    for (const FileRecord& r : records) {
-      summaries.push_back(r.FileName.str() + "|" + r.Size.str() + "|" + r.DirFile.str() + "|" +
-                          std::to_string(r.MsgStart) + "|" + std::to_string(r.MsgCount));
-    }
-    return summaries;
-  }
-
-  bool Shows(const std::string& line) const {
-    return output.find("\n" + line + "\n") != std::string::npos;
-  }
-
-  // The lines of the output that start with `prefix`.
+  bool Shows(const std::string& line) const { return veldan::Shows(console, line); }
   std::vector<std::string> LinesStarting(const std::string& prefix) const {
-    std::vector<std::string> lines;
-    for (std::size_t at = output.find("\n" + prefix); at != std::string::npos;
-         at = output.find("\n" + prefix, at + 1)) {
-      lines.push_back(output.substr(at + 1, output.find('\n', at + 1) - at - 1));
-    }
-    return lines;
+    return veldan::LinesStarting(console, prefix);
   }
 };
 
@@ -108,18 +79,9 @@ inline Outcome RunOn(const std::vector<std::string>& args, Prepare prepare) {
   outcome.status = RunProgram(platform, args);
   outcome.output = console.Text();
   outcome.errors = console.errors();
-  const std::string dat = memory.File(kDatabaseFileName);
-  outcome.records.resize(dat.size() / kFileRecordSize);
-  for (std::size_t i = 0; i < outcome.records.size(); ++i) {
-    Decode(dat.data() + i * kFileRecordSize, &outcome.records[i]);
-  }
-  const std::string msg = memory.File(kDescriptionFileName);
-  for (std::size_t at = 0; at + kDescriptionRecordSize <= msg.size();
-       at += kDescriptionRecordSize) {
-    DescriptionRecord line;
-    Decode(msg.data() + at, &line);
-    outcome.descriptions.push_back(line.Text.str());
-  }
+  outcome.console = console;
+  outcome.records = RecordsIn(memory);
+  outcome.descriptions = DescriptionsIn(memory);
   outcome.dir1 = memory.File("DIR1");
   return outcome;
 }

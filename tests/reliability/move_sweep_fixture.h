@@ -12,6 +12,7 @@
 #include "database/records.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "reliability/failure_sweep.h"
 #include "support/activity_log.h"
 
@@ -66,14 +67,7 @@ inline int MoveSweepEntryNamed(std::string_view name) {
 
 inline void SetMoveSweepDatabase(MoveSweepFixture& fixture) {
   auto add_line = [&fixture](const char* text) {
-    DescriptionRecordBytes bytes{};
-    Encode(DescriptionRecord{text}, bytes.data());
-    fixture.descriptions.append(bytes.data(), bytes.size());
-  };
-  auto encoded = [](const FileRecord& record) {
-    FileRecordBytes bytes{};
-    Encode(record, bytes.data());
-    return std::string(bytes.data(), bytes.size());
+    fixture.descriptions += RecordBytes(DescriptionRecord{text});
   };
   // A line before the first entry of a listing stays in the store, pointed to by no record.
   add_line("Files of the CD");
@@ -88,9 +82,9 @@ inline void SetMoveSweepDatabase(MoveSweepFixture& fixture) {
         static_cast<std::int16_t>(fixture.descriptions.size() / kDescriptionRecordSize);
     record.MsgCount = static_cast<std::int16_t>(entry.lines.size());
     for (const char* line : entry.lines) add_line(line);
-    fixture.waiting.push_back(encoded(record));
+    fixture.waiting.push_back(RecordBytes(record));
     record.FileName = DELETED_MARK;
-    fixture.marked.push_back(encoded(record));
+    fixture.marked.push_back(RecordBytes(record));
     database += fixture.waiting.back();
   }
   fixture.base.SetFile(kDatabaseFileName, database);
@@ -121,8 +115,7 @@ inline MoveSweepFixture MakeMoveSweepFixture() {
   MoveSweepFixture fixture;
   SetMoveSweepDatabase(fixture);
   fixture.base.SetFile("BOARD/DIR1", "OLDFILE.ZIP      1000  12-30-94  Already on the board\r\n");
-  fixture.old_log = "NEW VELDAN LOG CREATED.\r\n" + std::string(78, '*') +
-                    "\r\n12-30-94 @ 08:00:00  VELDAN completed\r\n";
+  fixture.old_log = kNewLogHeader + "12-30-94 @ 08:00:00  VELDAN completed\r\n";
   fixture.base.SetFile(kLogFileName, fixture.old_log);
   const struct {
     const char* label;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -15,6 +14,7 @@
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "reliability/failure_sweep.h"
 #include "reliability/move_sweep_fixture.h"
 #include "support/real_file_system.h"
@@ -26,11 +26,6 @@ namespace stdfs = std::filesystem;
 
 constexpr const char* kRefusal =
     "-another copy of VELDAN is running in this directory; nothing was done.";
-
-bool Shows(const CapturedConsole& console, const std::string& line) {
-  const std::vector<std::string> lines = console.Lines();
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 TEST(RunLockTest, RunInALockedDirectoryTouchesNoFileAndEndsWith33) {
   MemoryFileSystem pristine = TheMoveSweepFixture().batches[0].base;

@@ -20,6 +20,7 @@
 #include "driver/program.h"
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"
+#include "fakes/test_util.h"
 #include "support/activity_log.h"
 #include "support/real_file_system.h"
 
@@ -109,14 +110,10 @@ TEST_F(TmpfsFullDiskTest, EntryStaysWaitingUntilTheDiskHasRoomAgain) {
   record.DirFile = dir_file;
   record.MsgStart = 0;
   record.MsgCount = 1;
-  FileRecordBytes record_bytes{};
-  Encode(record, record_bytes.data());
   const DescriptionRecord line{"A fine game"};
-  DescriptionRecordBytes line_bytes{};
-  Encode(line, line_bytes.data());
-  const std::string dat(record_bytes.data(), record_bytes.size());
+  const std::string dat = RecordBytes(record);
   Write(kDatabaseFileName, dat);
-  Write(kDescriptionFileName, std::string(line_bytes.data(), line_bytes.size()));
+  Write(kDescriptionFileName, RecordBytes(line));
   Write("V.CFG", "MAXIMUMFILESPERDAY=1\r\n");
   // Old lines that fill whole pages, so that one more byte needs a page the disk no longer has.
   const std::string old_lines =

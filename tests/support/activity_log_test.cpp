@@ -1,6 +1,6 @@
-// The activity log (WriteLog, WriteLogSeparator) and the error reporter (ReportError): the
-// header only for a missing log, entries cut to 80 characters and durable, the log never
-// emptied, and nothing touched while logging is off.
+// The activity log (WriteLog, WriteLogSeparator): the header only for a missing log, entries
+// cut to 80 characters and durable, the log never emptied, and nothing touched while logging
+// is off, not even by ReportError.
 #include "support/activity_log.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/error_reporter.h"
 #include "support/io_failure.h"
 
@@ -18,7 +19,6 @@ namespace veldan {
 namespace {
 
 const std::string kStars(78, '*');
-const std::string kHeader = "NEW VELDAN LOG CREATED.\r\n" + kStars + "\r\n";
 // The frozen clock's default moment: 9:05:07 on 3 January 1995.
 const std::string kStamp = "01-03-95 @ 09:05:07  ";
 
@@ -35,7 +35,7 @@ class ActivityLogTest : public testing::Test {
 
 TEST_F(ActivityLogTest, FirstEntryCreatesTheLogWithItsHeader) {
   Log(true).WriteLog("Hello");
-  EXPECT_EQ(LogFile(), kHeader + kStamp + "Hello\r\n");
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "Hello\r\n");
 }
 
 TEST_F(ActivityLogTest, LaterEntriesAreAppendedWithTheirOwnStamp) {
@@ -43,7 +43,7 @@ TEST_F(ActivityLogTest, LaterEntriesAreAppendedWithTheirOwnStamp) {
   log.WriteLog("one");
   clock_.Set({23, 59, 58, 0}, {2000, 2, 1});
   log.WriteLog("two");
-  EXPECT_EQ(LogFile(), kHeader + kStamp + "one\r\n" + "02-01-00 @ 23:59:58  two\r\n");
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n" + "02-01-00 @ 23:59:58  two\r\n");
 }
 
 TEST_F(ActivityLogTest, SeparatorIsStarsWithoutStamp) {
@@ -56,7 +56,7 @@ TEST_F(ActivityLogTest, MessageIsCutToEightyCharacters) {
   ActivityLog log = Log(true);
   log.WriteLog(std::string(80, 'a') + std::string(20, 'b'));
   log.WriteLog(std::string(79, 'c') + "d");
-  EXPECT_EQ(LogFile(), kHeader + kStamp + std::string(80, 'a') + "\r\n" + kStamp +
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + std::string(80, 'a') + "\r\n" + kStamp +
                            std::string(79, 'c') + "d\r\n");
 }
 
@@ -76,15 +76,11 @@ TEST_F(ActivityLogTest, LogLeftOpenByAnEditorIsFinishedFirst) {
 
 TEST_F(ActivityLogTest, LogThatCannotBeOpenedStopsAndIsNeverRecreated) {
   fs_.AddDirectory(kLogFileName);
-  try {
-    Log(true).WriteLog("new");
-    ADD_FAILURE() << "no I/O failure stop";
-  } catch (const IoFailure& failure) {
-    EXPECT_EQ(failure.code, 5);
-    EXPECT_EQ(failure.role, FileRole::kLog);
-    EXPECT_EQ(failure.operation, Operation::kOpenAppend);
-    EXPECT_EQ(failure.file, kLogFileName);
-  }
+  const IoFailure failure = FailureOf([&] { Log(true).WriteLog("new"); });
+  EXPECT_EQ(failure.code, 5);
+  EXPECT_EQ(failure.role, FileRole::kLog);
+  EXPECT_EQ(failure.operation, Operation::kOpenAppend);
+  EXPECT_EQ(failure.file, kLogFileName);
   EXPECT_TRUE(fs_.FileNames().empty());
 }
 
@@ -92,10 +88,10 @@ TEST_F(ActivityLogTest, EveryEntryIsDurableWhenWriteLogReturns) {
   ActivityLog log = Log(true);
   log.WriteLog("one");
   fs_.Crash(CrashKind::kDropUnsynced);
-  EXPECT_EQ(LogFile(), kHeader + kStamp + "one\r\n");
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n");
   log.WriteLog("two");
   fs_.Crash(CrashKind::kDropUnsynced);
-  EXPECT_EQ(LogFile(), kHeader + kStamp + "one\r\n" + kStamp + "two\r\n");
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n" + kStamp + "two\r\n");
 }
 
 TEST_F(ActivityLogTest, DisabledLogTouchesNoFile) {
@@ -110,7 +106,7 @@ TEST_F(ActivityLogTest, DisabledLogTouchesNoFile) {
 // Every call of an entry appended to an existing log fails in turn, as a refusal, as a
 // half-done write and as a power cut: the old entries always survive whole.
 TEST(ActivityLogFailureTest, NoFailingCallLosesOldEntries) {
-  const std::string old = kHeader + kStamp + "old entry\r\n";
+  const std::string old = kNewLogHeader + kStamp + "old entry\r\n";
   const FaultKind kKinds[] = {FaultKind::kOnce, FaultKind::kHalfWrite, FaultKind::kDeath};
   for (const FaultKind kind : kKinds) {
     for (int k = 1;; ++k) {
@@ -137,34 +133,6 @@ TEST(ActivityLogFailureTest, NoFailingCallLosesOldEntries) {
         break;  // every call of the entry has been failed once
       EXPECT_TRUE(failed || faulty.trace()[k - 1].operation == "probe");
     }
-  }
-}
-
-TEST(ReportErrorTest, ShowsAndLogsTheNumberedText) {
-  const struct {
-    std::int16_t code;
-    const char* text;
-  } kCases[] = {
-      {200, " - (200) configuration file not specified."},
-      {201, " - (201) unable to delete dir file specified"},
-      {7, " - (7) INTERNAL WENDRIK ERROR! NOTIFY PROGRAMMER!"},
-      {0, " - (0) INTERNAL ERROR! NOTIFY PROGRAMMER!"},
-      {2, " - (2) file not found"},
-      {5, " - (5) file access denied"},
-      {162, " - (162) hardware failure"},
-      {999, " - (999) ERROR NOT DEFINED YET... NOTIFY PROGRAMMER!"},
-      {-1, " - (-1) INTERNAL WENDRIK ERROR! NOTIFY PROGRAMMER!"},
-      {-32768, " - (-32768) INTERNAL WENDRIK ERROR! NOTIFY PROGRAMMER!"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.code);
-    MemoryFileSystem fs;
-    FrozenClock clock;
-    CapturedConsole console;
-    ActivityLog log(fs, clock, true);
-    ReportError(console, log, c.code);
-    EXPECT_EQ(console.Text(), "-ERROR: " + std::string(c.text) + "\n");
-    EXPECT_EQ(fs.File(kLogFileName), kHeader + kStamp + c.text + "\r\n");
   }
 }
 

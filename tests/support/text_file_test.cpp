@@ -10,6 +10,7 @@
 
 #include "fakes/faulty_file_system.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 
 namespace veldan {
 namespace {
@@ -21,18 +22,6 @@ std::vector<std::string> ReadAll(FileSystem& fs, const std::string& name) {
   while (reader.ReadLine(line)) lines.push_back(line.str());
   reader.Close();
   return lines;
-}
-
-// Calls `body` and answers the IoFailure it throws; fails the test when it throws none.
-template <typename Body>
-IoFailure FailureOf(Body body) {
-  try {
-    body();
-  } catch (const IoFailure& failure) {
-    return failure;
-  }
-  ADD_FAILURE() << "no I/O failure stop";
-  return {};
 }
 
 using Lines = std::vector<std::string>;

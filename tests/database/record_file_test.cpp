@@ -1,0 +1,257 @@
+// RecordFile: create, open, count, read, write, append, stray bytes past the last record, and
+// LiveCount as the true record count; a refused or failing operation is the I/O failure stop.
+#include "database/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fakes/faulty_file_system.h"
+#include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
+#include "support/io_failure.h"
+
+namespace veldan {
+namespace {
+
+using namespace std::string_literals;
+
+// A record with every field in use.
+FileRecord SampleRecord() {
+  FileRecord record;
+  record.FileName = "STARLANE.ZIP";
+  record.Size = "123456";
+  record.Date = "01-03-95";
+  record.DirFile = "C:\\PCB\\DIR1";
+  record.MsgStart = 300;
+  record.MsgCount = 3;
+  return record;
+}
+const std::string kSampleBytes = RecordBytes(SampleRecord());
+
+FileRecord NamedRecord(const std::string& name, std::int16_t msg_start) {
+  FileRecord record = SampleRecord();
+  record.FileName = name;
+  record.MsgStart = msg_start;
+  return record;
+}
+
+class RecordFileTest : public testing::Test {
+ protected:
+  FileDatabase CreateDatabase() {
+    return FileDatabase::Create(fs_, kDatabaseFileName, FileRole::kDatabase);
+  }
+  FileDatabase OpenDatabase(RecordAccess access = RecordAccess::kReadWrite) {
+    return FileDatabase::Open(fs_, kDatabaseFileName, FileRole::kDatabase, access);
+  }
+  // The database file holding `count` records named N0, N1, ... with MsgStart 0, 1, ...
+  void SetDatabase(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+      bytes += RecordBytes(NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
+    }
+    fs_.SetFile(kDatabaseFileName, bytes);
+  }
+
+  MemoryFileSystem fs_;
+};
+
+TEST_F(RecordFileTest, FreshDatabaseHasNoRecordsAndLiveCountZero) {
+  FileDatabase database = CreateDatabase();
+  EXPECT_EQ(database.Count(), 0);
+  EXPECT_EQ(LiveCount(database), 0);
+  database.Close();
+  EXPECT_TRUE(fs_.HasFile(kDatabaseFileName));
+  EXPECT_EQ(fs_.File(kDatabaseFileName), "");
+}
+
+TEST_F(RecordFileTest, LiveCountIsTheTrueRecordCount) {
+  FileDatabase database = CreateDatabase();
+  database.Write(0, SampleRecord());
+  EXPECT_EQ(LiveCount(database), 1);
+  database.Close();
+  EXPECT_EQ(fs_.File(kDatabaseFileName), kSampleBytes);
+
+  SetDatabase(3);
+  FileDatabase opened = OpenDatabase();
+  EXPECT_EQ(LiveCount(opened), 3);
+  // A moved record still counts until the database is packed.
+  FileRecord moved = opened.Read(2);
+  moved.FileName = DELETED_MARK;
+  opened.Write(2, moved);
+  EXPECT_EQ(LiveCount(opened), 3);
+  opened.Close();
+}
+
+TEST_F(RecordFileTest, CreateReplacesAnExistingFile) {
+  SetDatabase(3);
+  FileDatabase database = CreateDatabase();
+  EXPECT_EQ(database.Count(), 0);
+  database.Close();
+  EXPECT_EQ(fs_.File(kDatabaseFileName), "");
+}
+
+TEST_F(RecordFileTest, AppendedRecordsReadBackInOrder) {
+  FileDatabase database = CreateDatabase();
+  // More than one read window and more than one block of collected records.
+  const int kRecords = 1000;
+  for (int i = 0; i < kRecords; ++i) {
+    database.Write(database.Count(),
+                   NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
+  }
+  EXPECT_EQ(database.Count(), kRecords);
+  database.Close();
+  ASSERT_EQ(fs_.File(kDatabaseFileName).size(), kRecords * kFileRecordSize);
+
+  FileDatabase opened = OpenDatabase(RecordAccess::kReadOnly);
+  ASSERT_EQ(opened.Count(), kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    const FileRecord record = opened.Read(i);
+    ASSERT_EQ(record.FileName.view(), "N" + std::to_string(i));
+    ASSERT_EQ(record.MsgStart, i);
+  }
+  for (int i = kRecords - 1; i >= 0; i -= 7) {
+    ASSERT_EQ(opened.Read(i).MsgStart, i);
+  }
+  opened.Close();
+}
+
+TEST_F(RecordFileTest, WriteReplacesOnlyItsRecord) {
+  SetDatabase(5);
+  const std::string before = fs_.File(kDatabaseFileName);
+  FileDatabase database = OpenDatabase();
+  EXPECT_EQ(database.Read(2).FileName.view(), "N2");  // loads a read window
+  FileRecord record = SampleRecord();
+  record.FileName = DELETED_MARK;
+  database.Write(2, record);
+  // The record just written reads back as written, not as it was in the window.
+  EXPECT_TRUE(IsMoved(database.Read(2)));
+  EXPECT_EQ(database.Read(3).FileName.view(), "N3");
+  database.Close();
+
+  const std::string after = fs_.File(kDatabaseFileName);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, 2 * kFileRecordSize), before.substr(0, 2 * kFileRecordSize));
+  EXPECT_EQ(after.substr(2 * kFileRecordSize, kFileRecordSize), RecordBytes(record));
+  EXPECT_EQ(after.substr(3 * kFileRecordSize), before.substr(3 * kFileRecordSize));
+}
+
+TEST_F(RecordFileTest, RecordsStillCollectedCanBeReadAndReplaced) {
+  FileDatabase database = CreateDatabase();
+  // Records 0 to 2 are still collected, not yet handed to the file system.
+  for (int i = 0; i < 3; ++i) database.Write(i, NamedRecord("N" + std::to_string(i), 0));
+  database.Write(1, NamedRecord("CHANGED", 0));
+  database.Write(3, NamedRecord("N3", 0));
+  EXPECT_EQ(database.Read(1).FileName.view(), "CHANGED");
+  EXPECT_EQ(database.Read(3).FileName.view(), "N3");
+  database.Close();
+
+  FileDatabase opened = OpenDatabase(RecordAccess::kReadOnly);
+  ASSERT_EQ(opened.Count(), 4);
+  EXPECT_EQ(opened.Read(0).FileName.view(), "N0");
+  EXPECT_EQ(opened.Read(1).FileName.view(), "CHANGED");
+  EXPECT_EQ(opened.Read(2).FileName.view(), "N2");
+  EXPECT_EQ(opened.Read(3).FileName.view(), "N3");
+  opened.Close();
+}
+
+TEST_F(RecordFileTest, SyncMakesCollectedAndReplacedRecordsDurable) {
+  SetDatabase(2);
+  const std::string before = fs_.File(kDatabaseFileName);
+  FileDatabase database = OpenDatabase();
+  database.Write(2, SampleRecord());
+  FileRecord moved = database.Read(0);
+  moved.FileName = DELETED_MARK;
+  database.Write(0, moved);
+  database.Sync();
+  fs_.Crash(CrashKind::kDropUnsynced);
+  EXPECT_EQ(fs_.File(kDatabaseFileName),
+            RecordBytes(moved) + before.substr(kFileRecordSize) + kSampleBytes);
+}
+
+TEST_F(RecordFileTest, PartialRecordIsStrayBytesNotARecord) {
+  fs_.SetFile(kDatabaseFileName, kSampleBytes + kSampleBytes + "ten bytes!");
+  FileDatabase database = OpenDatabase(RecordAccess::kReadOnly);
+  EXPECT_EQ(database.Count(), 2);
+  EXPECT_EQ(LiveCount(database), 2);
+  EXPECT_EQ(database.StrayBytes(), 10u);
+  database.Close();
+}
+
+TEST_F(RecordFileTest, DescriptionStoreUsesFiftyOneByteRecords) {
+  DescriptionStore store =
+      DescriptionStore::Create(fs_, kDescriptionFileName, FileRole::kDescriptions);
+  for (const char* text : {"first line", "", "| third line"}) {
+    DescriptionRecord record;
+    record.Text = text;
+    store.Write(store.Count(), record);
+  }
+  store.Close();
+  const std::string bytes = fs_.File(kDescriptionFileName);
+  ASSERT_EQ(bytes.size(), 3 * kDescriptionRecordSize);
+  EXPECT_EQ(bytes.substr(51, 51), "\x00"s + std::string(50, '\0'));
+  EXPECT_EQ(bytes.substr(102, 13), "\x0C"s + "| third line");
+
+  DescriptionStore opened = DescriptionStore::Open(
+      fs_, kDescriptionFileName, FileRole::kDescriptions, RecordAccess::kReadOnly);
+  ASSERT_EQ(opened.Count(), 3);
+  EXPECT_EQ(opened.Read(0).Text.view(), "first line");
+  EXPECT_EQ(opened.Read(2).Text.view(), "| third line");
+  opened.Close();
+}
+
+TEST_F(RecordFileTest, RefusedOperationsAreTheFailureStop) {
+  const IoFailure missing = FailureOf([&] { OpenDatabase(); });
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_EQ(missing.role, FileRole::kDatabase);
+  EXPECT_EQ(missing.operation, Operation::kOpenUpdate);
+  EXPECT_EQ(missing.file, kDatabaseFileName);
+
+  const IoFailure missing_store = FailureOf([&] {
+    DescriptionStore::Open(fs_, kDescriptionFileName, FileRole::kDescriptions,
+                           RecordAccess::kReadOnly);
+  });
+  EXPECT_EQ(missing_store.code, 2);
+  EXPECT_EQ(missing_store.role, FileRole::kDescriptions);
+  EXPECT_EQ(missing_store.operation, Operation::kOpenRead);
+
+  SetDatabase(2);
+  const IoFailure exists =
+      FailureOf([&] { FileDatabase::CreateNew(fs_, kDatabaseFileName, FileRole::kPackFile); });
+  EXPECT_EQ(exists.code, 5);
+  EXPECT_EQ(exists.role, FileRole::kPackFile);
+  EXPECT_EQ(exists.operation, Operation::kCreate);
+
+  FileDatabase database = OpenDatabase();
+  const IoFailure beyond = FailureOf([&] { database.Read(2); });
+  EXPECT_EQ(beyond.code, 100);
+  EXPECT_EQ(beyond.operation, Operation::kRead);
+  EXPECT_EQ(FailureOf([&] { database.Read(-1); }).code, 100);
+  const IoFailure gap = FailureOf([&] { database.Write(3, SampleRecord()); });
+  EXPECT_EQ(gap.code, 101);
+  EXPECT_EQ(gap.operation, Operation::kWrite);
+  EXPECT_EQ(database.Count(), 2);
+  database.Close();
+
+  FileDatabase read_only = OpenDatabase(RecordAccess::kReadOnly);
+  const IoFailure refused = FailureOf([&] { read_only.Write(0, SampleRecord()); });
+  EXPECT_EQ(refused.code, 5);
+  EXPECT_EQ(refused.operation, Operation::kWrite);
+  read_only.Close();
+}
+
+TEST_F(RecordFileTest, FailingReadIsTheFailureStop) {
+  SetDatabase(2);
+  FaultyFileSystem faulty(fs_);
+  FileDatabase database =
+      FileDatabase::Open(faulty, kDatabaseFileName, FileRole::kDatabase, RecordAccess::kReadOnly);
+  faulty.FailCall(faulty.calls() + 1, 100);
+  const IoFailure failure = FailureOf([&] { database.Read(0); });
+  EXPECT_EQ(failure.code, 100);
+  EXPECT_EQ(failure.role, FileRole::kDatabase);
+  EXPECT_EQ(failure.operation, Operation::kRead);
+  EXPECT_EQ(failure.file, kDatabaseFileName);
+}
+
+}  // namespace
+}  // namespace veldan

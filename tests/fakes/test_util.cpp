@@ -1,0 +1,92 @@
+// The shared test helpers.
+#include "fakes/test_util.h"
+
+#include <algorithm>
+
+namespace veldan {
+
+std::string RecordBytes(const FileRecord& record) {
+  FileRecordBytes bytes{};
+  Encode(record, bytes.data());
+  return std::string(bytes.data(), bytes.size());
+}
+
+std::string RecordBytes(const DescriptionRecord& record) {
+  DescriptionRecordBytes bytes{};
+  Encode(record, bytes.data());
+  return std::string(bytes.data(), bytes.size());
+}
+
+std::string DatabaseBytes(const std::vector<FileRecord>& records) {
+  std::string bytes;
+  for (const FileRecord& record : records) bytes += RecordBytes(record);
+  return bytes;
+}
+
+std::string DescriptionBytes(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += RecordBytes(DescriptionRecord{line});
+  return bytes;
+}
+
+std::vector<FileRecord> RecordsIn(std::string_view database_bytes) {
+  std::vector<FileRecord> records(database_bytes.size() / kFileRecordSize);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    Decode(database_bytes.data() + i * kFileRecordSize, &records[i]);
+  }
+  return records;
+}
+
+std::vector<std::string> DescriptionsIn(std::string_view description_bytes) {
+  std::vector<std::string> texts;
+  for (std::size_t at = 0; at + kDescriptionRecordSize <= description_bytes.size();
+       at += kDescriptionRecordSize) {
+    DescriptionRecord record;
+    Decode(description_bytes.data() + at, &record);
+    texts.push_back(record.Text.str());
+  }
+  return texts;
+}
+
+std::vector<FileRecord> RecordsIn(const MemoryFileSystem& fs) {
+  return RecordsIn(fs.File(kDatabaseFileName));
+}
+
+std::vector<std::string> DescriptionsIn(const MemoryFileSystem& fs) {
+  return DescriptionsIn(fs.File(kDescriptionFileName));
+}
+
+std::string Summary(const FileRecord& record) {
+  return record.FileName.str() + "|" + record.Size.str() + "|" + record.Date.str() + "|" +
+         record.DirFile.str() + "|" + std::to_string(record.MsgStart) + "|" +
+         std::to_string(record.MsgCount);
+}
+
+std::vector<std::string> Summaries(const std::vector<FileRecord>& records) {
+  std::vector<std::string> summaries;
+  summaries.reserve(records.size());
+  for (const FileRecord& record : records) summaries.push_back(Summary(record));
+  return summaries;
+}
+
+std::string DosText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+bool Shows(const CapturedConsole& console, std::string_view line) {
+  const std::vector<std::string> lines = console.Lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> LinesStarting(const CapturedConsole& console, std::string_view prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : console.Lines()) {
+    if (line.compare(0, prefix.size(), prefix) == 0)
+      found.push_back(line);
+  }
+  return found;
+}
+
+}  // namespace veldan

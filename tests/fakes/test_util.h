@@ -1,0 +1,68 @@
+// What the tests and the fuzz targets share: records as the bytes of veldan.dat and veldan.msg
+// and back, a record as one line of text, DOS text files, the lines the console showed, and the
+// I/O failure stop a call raises. Nothing here depends on the test framework.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/records.h"
+#include "fakes/captured_console.h"
+#include "fakes/memory_file_system.h"
+#include "support/io_failure.h"
+
+namespace veldan {
+
+// --- Record bytes ------------------------------------------------------------------------------
+
+// The bytes of one record as the program writes them.
+std::string RecordBytes(const FileRecord& record);
+std::string RecordBytes(const DescriptionRecord& record);
+// veldan.dat holding `records`, and veldan.msg holding `lines`, in order.
+std::string DatabaseBytes(const std::vector<FileRecord>& records);
+std::string DescriptionBytes(const std::vector<std::string>& lines);
+
+// The whole records of veldan.dat bytes; a torn record at the end is left out.
+std::vector<FileRecord> RecordsIn(std::string_view database_bytes);
+// The texts of the whole lines of veldan.msg bytes; a torn line at the end is left out.
+std::vector<std::string> DescriptionsIn(std::string_view description_bytes);
+// The same of veldan.dat and veldan.msg in `fs` (empty when a file is missing).
+std::vector<FileRecord> RecordsIn(const MemoryFileSystem& fs);
+std::vector<std::string> DescriptionsIn(const MemoryFileSystem& fs);
+
+// "FileName|Size|Date|DirFile|MsgStart|MsgCount": one field after the other, so that a
+// mismatch reads plainly.
+std::string Summary(const FileRecord& record);
+std::vector<std::string> Summaries(const std::vector<FileRecord>& records);
+
+// --- Text files and the console ----------------------------------------------------------------
+
+// A DOS text file of `lines`, each ended by CR LF.
+std::string DosText(const std::vector<std::string>& lines);
+
+// The first two lines of a log the program creates.
+inline const std::string kNewLogHeader =
+    "NEW VELDAN LOG CREATED.\r\n" + std::string(78, '*') + "\r\n";
+
+// Whether the console showed `line` as one whole line.
+bool Shows(const CapturedConsole& console, std::string_view line);
+// The lines the console showed that start with `prefix`, in order.
+std::vector<std::string> LinesStarting(const CapturedConsole& console, std::string_view prefix);
+
+// --- The I/O failure stop ----------------------------------------------------------------------
+
+// Calls `body` and answers the IoFailure it throws. When it throws none, FailureOf throws a
+// std::logic_error "no I/O failure stop", which fails the test that called it.
+template <typename Body>
+IoFailure FailureOf(Body body) {
+  try {
+    body();
+  } catch (const IoFailure& failure) {
+    return failure;
+  }
+  throw std::logic_error("no I/O failure stop");
+}
+
+}  // namespace veldan
