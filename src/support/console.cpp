@@ -16,8 +16,12 @@ void Console::Write(std::string_view text) {
 void Console::WriteLine(std::string_view text) {
   if (BreakPending())
     throw UserBreak{};
-  Put(text, foreground_, background_);
-  Put("\n", foreground_, background_);
+  // One piece, so that the line reaches the terminal in one write.
+  std::string line;
+  line.reserve(text.size() + 1);
+  line.append(text);
+  line += '\n';
+  Put(line, foreground_, background_);
   line_open_ = false;
 }
 

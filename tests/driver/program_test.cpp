@@ -117,7 +117,7 @@ TEST_F(ProgramTest, BannerPiecesHaveTheirColours) {
 
   // Every later message is light grey on black.
   const auto echo = std::find_if(pieces.begin(), pieces.end(), [](const auto& piece) {
-    return piece.text == "-init paramcount... 0 parameters.";
+    return piece.text == "-init paramcount... 0 parameters.\n";
   });
   ASSERT_NE(echo, pieces.end());
   EXPECT_GT(echo - first, 5);
