@@ -5,11 +5,13 @@ namespace veldan {
 
 void CapturedConsole::Put(std::string_view text, int foreground, int background) {
   pieces_.push_back({std::string(text), foreground, background});
+  if (!break_after_line_.empty() && text == break_after_line_)
+    line_written_ = true;
 }
 
 bool CapturedConsole::BreakPending() {
   ++outputs_;
-  return break_at_ > 0 && outputs_ >= break_at_;
+  return (break_at_ > 0 && outputs_ >= break_at_) || line_written_;
 }
 
 std::string CapturedConsole::Text() const {
