@@ -1,9 +1,9 @@
 // A build (/I /D, two listings) over a board with a good database, stopped at every file call:
 // refused once, half done or from then on, the death of the process, each of the last two with
-// or without a power cut. An orderly stop before the new files are put in place leaves the old
-// database, the DIR files and the CD as they were and no new file; at no moment does the board
-// hold old records beside new description lines; a daily run then works on whichever database
-// is there, and the next build completes.
+// or without a power cut. Any stop before the new files are put in place leaves the old
+// database, the DIR files and the CD as they were, and an orderly one leaves no new file; at no
+// moment does the board hold old records beside new description lines; a daily run then works
+// on whichever database is there, and the next build completes.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -139,13 +139,14 @@ std::vector<std::string> PlayCase(int k, const SweepFailure& failure) {
     const bool new_files = fs.HasFile(kNewDatabaseFileName) || fs.HasFile(kNewDescriptionFileName);
     if (new_files && failure.kind != FaultKind::kFromThenOn)
       problems.push_back("the stop left a new file behind");
-    if (k < fixture.put_in_place && Generation(fs) != "old")
-      problems.push_back("a stop before the new files were put in place replaced the database");
   }
   if (failure.crash) {
     fs.Crash(*failure.crash, static_cast<std::uint32_t>(k));
     CheckBoard(fs, "after the power cut", problems);
   }
+  // Before that call the old database is all there is, and so every DIR file is as it was.
+  if (k < fixture.put_in_place && Generation(fs) != "old")
+    problems.push_back("a stop before the new files were put in place replaced the database");
   CheckDailyRun(fs, problems);
   const SweepRun rebuild = RunSwept(fs, clock, kSafeBuildArgs);
   if (rebuild.status != 0) {
