@@ -127,14 +127,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::vector<std::string> lines = DosLines(listing);
   if (lines.size() >= kMaxLines) {
-    // Only a line beyond the store's last index must be refused.
-    Expect(run.status == 203 || (lines.size() == kMaxLines && run.status == 0),
+    // Only a line beyond the store's last index must be refused; a store that is just full
+    // holds a database only when one of its lines is an entry line.
+    const int full_status = Reference(lines).records.empty() ? 211 : 0;
+    Expect(run.status == 203 || (lines.size() == kMaxLines && run.status == full_status),
            "a full description store was not reported");
+    return 0;
+  }
+  const Expected expected = Reference(lines);
+  if (expected.records.empty()) {
+    // A build without entries replaces nothing.
+    Expect(run.status == 211, "a build without entries was not refused with 211");
+    Expect(!run.memory.HasFile(kDatabaseFileName) && !run.memory.HasFile(kDescriptionFileName) &&
+               !run.memory.HasFile(kNewDatabaseFileName) &&
+               !run.memory.HasFile(kNewDescriptionFileName),
+           "a build without entries left database files");
     return 0;
   }
   Expect(run.status == 0, "the build did not end in order");
   Expect(run.console.errors().empty(), "the build wrote a diagnostic");
-  const Expected expected = Reference(lines);
   const Expected stored = Stored(run.memory);
   Expect(stored.store == expected.store, "veldan.msg differs from the listing's lines");
   Expect(stored.records == expected.records, "veldan.dat differs from the listing's entries");

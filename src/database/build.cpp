@@ -1,13 +1,17 @@
 // The database build. A record is written when the next entry line of its listing arrives or
-// the listing ends, so that its MsgCount includes every continuation line below it.
+// the listing ends, so that its MsgCount includes every continuation line below it. Everything
+// goes into new files first; the old database is replaced only by a build that completed.
 #include "database/build.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "database/record_file.h"
 #include "support/clock_text.h"
 #include "support/error_reporter.h"
+#include "support/file_probe.h"
 #include "support/text_file.h"
 #include "support/text_helpers.h"
 
@@ -49,28 +53,100 @@ FileLine SplitFileLine(Line line) {
   return {line.Copy(1, comma - 1), line.CopyFrom(comma + 1)};
 }
 
+// The error that refuses `file_line`, or 0 for a line the build reads. Without both names the
+// line would read the console or empty the listing itself; a DIR file longer than a record
+// holds would send the entries to a file nobody named; one of veldan's own files would take
+// entries into the database or the log.
+std::int16_t Refusal(FileSystem& fs, const FileLine& file_line) {
+  if (file_line.listing.empty() || file_line.dir_file.empty())
+    return kErrorIncompleteFileLine;
+  if (file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity)
+    return kErrorDirFileTooLong;
+  if (IsOwnFile(fs, file_line.dir_file.str(), FileRole::kDirFile))
+    return kErrorDirFileIsOwnFile;
+  return 0;
+}
+
+// A new empty record file `name` in place of whatever a stopped build left under that name (a
+// dangling link included), with the permissions of `model`, the file it is to replace, when
+// there is one.
+template <typename Record>
+RecordFile<Record> CreateFresh(FileSystem& fs, const char* name, const char* model, FileRole role) {
+  DeleteIfPresent(fs, name, role);
+  RecordFile<Record> file = RecordFile<Record>::CreateNew(fs, name, role);
+  if (FileExists(fs, model, role))
+    file.file().CopyPermissionsFrom(model);
+  return file;
+}
+
+// The build's two new files until they are in place. A stop removes them on its way out; after
+// a death or a power cut the next build replaces them.
+class NewFiles {
+ public:
+  explicit NewFiles(FileSystem& fs) : fs_(fs) {}
+
+  // Puts the synced, closed new files in place of the old database. Each step is durable before
+  // the next, so that no moment, and no power cut, shows old records beside new description
+  // lines: there are the old files, or no veldan.dat at all, or the new files.
+  void PutInPlace();
+  // Removes what is left of the new files, ignoring refusals: the way out of a stop, which
+  // must not hide the stop's own cause.
+  void Discard() noexcept;
+
+ private:
+  FileSystem& fs_;
+  bool settled_ = false;  // in place, or discarded
+};
+
+void NewFiles::PutInPlace() {
+  DeleteIfPresent(fs_, kDatabaseFileName, FileRole::kDatabase);
+  SyncDirectoryOf(fs_, kDatabaseFileName, FileRole::kDatabase);
+  RenameFile(fs_, kNewDescriptionFileName, kDescriptionFileName, FileRole::kDescriptions);
+  SyncDirectoryOf(fs_, kDescriptionFileName, FileRole::kDescriptions);
+  RenameFile(fs_, kNewDatabaseFileName, kDatabaseFileName, FileRole::kDatabase);
+  settled_ = true;
+  SyncDirectoryOf(fs_, kDatabaseFileName, FileRole::kDatabase);
+}
+
+void NewFiles::Discard() noexcept {
+  if (settled_)
+    return;
+  settled_ = true;
+  fs_.Remove(kNewDatabaseFileName);
+  fs_.Remove(kNewDescriptionFileName);
+}
+
+// What reading the CD-ROM configuration and its listings gave.
+struct ReadResult {
+  bool full = false;  // the description store is full: error 203
+  std::int32_t entries = 0;
+  bool refused_lines = false;          // a FILE= line was refused
+  std::vector<std::string> dir_files;  // of the lines read, each once, in their order
+};
+
 class Builder {
  public:
   Builder(Platform& platform, ActivityLog& log, const BuildOptions& options)
       : platform_(platform),
         log_(log),
         options_(options),
-        database_(FileDatabase::Create(platform.fs, kDatabaseFileName, FileRole::kDatabase)),
-        store_(
-            DescriptionStore::Create(platform.fs, kDescriptionFileName, FileRole::kDescriptions)) {}
+        database_(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName, kDatabaseFileName,
+                                          FileRole::kDatabase)),
+        store_(CreateFresh<DescriptionRecord>(platform.fs, kNewDescriptionFileName,
+                                              kDescriptionFileName, FileRole::kDescriptions)) {}
 
-  int Run();
+  // Reads the CD-ROM configuration and every listing it names into the new files, then syncs
+  // and closes them; when the store is full, stops reading and leaves them as they are.
+  ReadResult Run();
 
  private:
   // Reads one listing; false when the description store is full.
   bool ReadListing(const FileLine& file_line);
-  void EmptyDirFile(const std::string& name);
   bool AddEntry(const Line& line);
   bool AddContinuation(const Line& line);
   void WritePending();
   BoundedText<20> BuildDay();
   void Finish();
-  int StopFull();
 
   Platform& platform_;
   ActivityLog& log_;
@@ -79,7 +155,7 @@ class Builder {
   DescriptionStore store_;
   FileRecord record_;
   bool pending_ = false;
-  std::int32_t entries_ = 0;
+  ReadResult result_;
   // The DateStr of the last StampNow and the calendar date it was read for.
   std::optional<CalendarDate> stamped_date_;
   BoundedText<20> stamped_text_;
@@ -97,19 +173,6 @@ BoundedText<20> Builder::BuildDay() {
   return stamped_text_;
 }
 
-void Builder::EmptyDirFile(const std::string& name) {
-  std::optional<DiskFile> dir_file =
-      DiskFile::OpenIfPossible(platform_.fs, name, FileRole::kDirFile, OpenMode::kCreate);
-  if (!dir_file) {
-    ReportError(platform_.console, log_, kErrorCannotEmptyDirFile);
-    ThrowIoFailure(105, FileRole::kDirFile, Operation::kCreate, name);
-  }
-  // Emptied for good: an old entry that came back after a power cut would be listed twice.
-  dir_file->Sync();
-  dir_file->Close();
-  SyncDirectoryOf(platform_.fs, name, FileRole::kDirFile);
-}
-
 void Builder::WritePending() {
   if (!pending_)
     return;
@@ -124,7 +187,7 @@ void Builder::WritePending() {
 bool Builder::AddEntry(const Line& line) {
   if (store_.Count() >= kMaxRecords)
     return false;
-  ++entries_;
+  ++result_.entries;
   WritePending();
   record_.MsgStart = static_cast<std::int16_t>(store_.Count());
   record_.MsgCount = 1;
@@ -158,8 +221,6 @@ bool Builder::AddContinuation(const Line& line) {
 bool Builder::ReadListing(const FileLine& file_line) {
   platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
   record_.DirFile = file_line.dir_file;
-  if (options_.recreate_dirs)
-    EmptyDirFile(file_line.dir_file.str());
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
 
   TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
@@ -178,30 +239,23 @@ bool Builder::ReadListing(const FileLine& file_line) {
   return true;
 }
 
-// The store goes to disk first, so that no durable record points past its lines; then the new
-// names themselves.
+// The store goes to disk first, so that no durable record points past its lines. The names
+// are made durable when the files are put in place.
 void Builder::Finish() {
   store_.Sync();
   database_.Sync();
   database_.Close();
   store_.Close();
-  SyncDirectoryOf(platform_.fs, kDatabaseFileName, FileRole::kDatabase);
 }
 
-int Builder::StopFull() {
-  WritePending();
-  Finish();
-  ReportError(platform_.console, log_, kErrorDatabaseFull);
-  Console& console = platform_.console;
-  console.WriteLine("-the CD-ROM holds more description lines than one database can take:");
-  console.WriteLine("-split its FILE= lines over two CD-ROM configuration files and build each");
-  console.WriteLine("-in a directory of its own.");
-  return kErrorDatabaseFull;
-}
-
-int Builder::Run() {
+ReadResult Builder::Run() {
   Console& console = platform_.console;
   console.WriteLine("-compiling directories:");
+  if (options_.cdrom_config_name.empty() && console.StandardInputIsTerminal()) {
+    console.WriteDiagnostic(
+        "veldan: waiting for FILE=listing,dir file lines; end them with Ctrl-D at the start of "
+        "a line");
+  }
   TextReader cdrom(platform_.fs, options_.cdrom_config_name, FileRole::kCdromConfiguration);
   Line line;
   while (cdrom.ReadLine(line)) {
@@ -209,29 +263,88 @@ int Builder::Run() {
     if (!line.StartsWith(kFileKey))
       continue;
     const FileLine file_line = SplitFileLine(line);
-    // Without both names the line would read the console or empty the listing itself; a DIR
-    // file that is one of veldan's own files would take entries into the database or the log;
-    // one longer than a record holds would send the entries to a file nobody named.
-    if (file_line.listing.empty() || file_line.dir_file.empty() ||
-        IsOwnFile(platform_.fs, file_line.dir_file.str(), FileRole::kDirFile) ||
-        file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity) {
-      ReportError(console, log_, kErrorIncompleteFileLine);
+    if (const std::int16_t refusal = Refusal(platform_.fs, file_line)) {
+      ReportError(console, log_, refusal);
+      result_.refused_lines = true;
       continue;
     }
-    if (!ReadListing(file_line))
-      return StopFull();
+    std::vector<std::string>& dir_files = result_.dir_files;
+    if (std::find(dir_files.begin(), dir_files.end(), file_line.dir_file.str()) ==
+        dir_files.end()) {
+      dir_files.push_back(file_line.dir_file.str());
+    }
+    if (!ReadListing(file_line)) {
+      result_.full = true;
+      return result_;
+    }
   }
   cdrom.Close();
   Finish();
-  console.WriteLine("-total files inserted into database " + std::to_string(entries_));
-  return 0;
+  return result_;
+}
+
+void EmptyDirFile(Platform& platform, ActivityLog& log, const std::string& name) {
+  std::optional<DiskFile> dir_file =
+      DiskFile::OpenIfPossible(platform.fs, name, FileRole::kDirFile, OpenMode::kCreate);
+  if (!dir_file) {
+    ReportError(platform.console, log, kErrorCannotEmptyDirFile);
+    ThrowIoFailure(105, FileRole::kDirFile, Operation::kCreate, name);
+  }
+  // Emptied for good: an old entry that came back after a power cut would be listed twice.
+  dir_file->Sync();
+  dir_file->Close();
+  SyncDirectoryOf(platform.fs, name, FileRole::kDirFile);
+}
+
+BuildResult StopFull(Console& console, ActivityLog& log) {
+  ReportError(console, log, kErrorDatabaseFull);
+  console.WriteLine("-the CD-ROM holds more description lines than one database can take:");
+  console.WriteLine("-split its FILE= lines over two CD-ROM configuration files and build each");
+  console.WriteLine("-in a directory of its own.");
+  return {kErrorDatabaseFull, false};
+}
+
+// The build once the CD-ROM configuration is known not to be one of veldan's own files.
+BuildResult Build(Platform& platform, ActivityLog& log, const BuildOptions& options,
+                  NewFiles& new_files) {
+  // The builder's files are released here, whatever the outcome.
+  const ReadResult read = Builder(platform, log, options).Run();
+  if (read.full || read.entries == 0) {
+    new_files.Discard();
+    if (read.full)
+      return StopFull(platform.console, log);
+    ReportError(platform.console, log, kErrorNoEntries);
+    return {kErrorNoEntries, false};
+  }
+  new_files.PutInPlace();
+  platform.console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
+  if (options.recreate_dirs) {
+    for (const std::string& name : read.dir_files) EmptyDirFile(platform, log, name);
+  }
+  return {read.refused_lines ? kErrorIncompleteFileLine : 0, true};
 }
 
 }  // namespace
 
-int BuildDatabase(Platform& platform, ActivityLog& log, const BuildOptions& options) {
+BuildResult BuildDatabase(Platform& platform, ActivityLog& log, const BuildOptions& options) {
   platform.console.WriteLine("-initalize database");
-  return Builder(platform, log, options).Run();
+  if (!options.cdrom_config_name.empty() &&
+      IsOwnFile(platform.fs, options.cdrom_config_name, FileRole::kCdromConfiguration)) {
+    ReportError(platform.console, log, kErrorCdromConfigIsOwnFile);
+    return {kErrorCdromConfigIsOwnFile, false};
+  }
+  NewFiles new_files(platform.fs);
+  // The stops that reach RunProgram take the new files with them; a death leaves them to the
+  // next build.
+  try {
+    return Build(platform, log, options, new_files);
+  } catch (const IoFailure&) {
+    new_files.Discard();
+    throw;
+  } catch (const UserBreak&) {
+    new_files.Discard();
+    throw;
+  }
 }
 
 }  // namespace veldan

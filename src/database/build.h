@@ -1,5 +1,6 @@
 // The database build (initialisation mode): every listing named by a FILE= line of the CD-ROM
-// configuration becomes records of a new "veldan.dat" and lines of a new "veldan.msg".
+// configuration becomes records of a new "veldan.dat" and lines of a new "veldan.msg". The old
+// database and the DIR files stay as they are until the new database is whole and in place.
 #pragma once
 
 #include <string>
@@ -11,12 +12,25 @@ namespace veldan {
 
 struct BuildOptions {
   std::string cdrom_config_name;  // empty: the FILE= lines come from standard input
-  bool recreate_dirs = false;     // empty each DIR file before its listing is read
+  bool recreate_dirs = false;     // empty each DIR file once the new database is in place
+};
+
+struct BuildResult {
+  // 0; 202 when FILE= lines were refused (202, 208, 209) and the rest was built; 203, 210 or
+  // 211 when the build stopped and replaced nothing.
+  int status = 0;
+  // The new database is in place: the run ends with the closing lines.
+  bool completed = false;
 };
 
 // Builds the database as `options` say and writes the build's console lines up to its total.
-// Answers the run's exit status: 0, or 203 when the description store is full (every record
-// written until then stays valid). A refused file operation is the I/O failure stop.
-int BuildDatabase(Platform& platform, ActivityLog& log, const BuildOptions& options);
+// The new files are written as kNewDatabaseFileName and kNewDescriptionFileName, synced, and
+// put in place only when the whole CD-ROM configuration has been read and at least one entry
+// stored; only then does option D empty each DIR file, once, in the configuration's order.
+// Every stop before that (a refused file operation, which is the I/O failure stop; a user
+// break; errors 203, 210, 211) leaves the old database and every DIR file as they were and
+// removes the new files on its way out. A DIR file that cannot be emptied is error 201, then
+// the I/O failure stop with code 105.
+BuildResult BuildDatabase(Platform& platform, ActivityLog& log, const BuildOptions& options);
 
 }  // namespace veldan

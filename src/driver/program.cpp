@@ -128,10 +128,10 @@ OptionResult InterpretArguments(const std::vector<std::string>& args, RunSetting
 int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
             SelectionGenerator& generator, bool* completed) {
   if (settings.InitMode) {
-    const int status =
+    const BuildResult result =
         BuildDatabase(platform, log, {settings.CdromConfigName.str(), settings.RecreateDirs});
-    *completed = status == 0;
-    return status;
+    *completed = result.completed;
+    return result.status;
   }
   const MoveResult result =
       MoveFiles(platform, log, {settings.MaxPerDay, settings.UploadText.str()}, generator);
@@ -156,7 +156,7 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
 
   if (settings.ConfigName.empty()) {
     ReportError(platform.console, log, kErrorNoConfiguration);
-    return 0;
+    return kErrorNoConfiguration;
   }
   ReadConfiguration(platform, settings);
   bool completed = false;

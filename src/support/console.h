@@ -35,6 +35,8 @@ class Console {
   void WriteFinalLine(std::string_view text);
   // One plain diagnostic line on standard error.
   void WriteDiagnostic(std::string_view text);
+  // Whether standard input is a terminal, where someone types the lines a run reads from it.
+  virtual bool StandardInputIsTerminal() = 0;
 
  protected:
   // `text` in the given colours; a line end is passed as "\n".

@@ -41,6 +41,10 @@ constexpr ErrorRow kErrors[] = {
     {205, "damaged database - a record points outside veldan.msg"},
     {206, "damaged database - a record names no dir file"},
     {207, "damaged database - a record holds a line end or Ctrl-Z"},
+    {208, "dir file name longer than 128 characters"},
+    {209, "dir file is one of veldan's own files"},
+    {210, "cd-rom configuration file is one of veldan's own files"},
+    {211, "no entries found - database not replaced"},
     {999, "ERROR NOT DEFINED YET... NOTIFY PROGRAMMER!"},
 };
 

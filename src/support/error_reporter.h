@@ -19,6 +19,10 @@ inline constexpr std::int16_t kErrorDamagedSize = 204;
 inline constexpr std::int16_t kErrorDamagedPointer = 205;
 inline constexpr std::int16_t kErrorDamagedDirFile = 206;
 inline constexpr std::int16_t kErrorDamagedText = 207;
+inline constexpr std::int16_t kErrorDirFileTooLong = 208;
+inline constexpr std::int16_t kErrorDirFileIsOwnFile = 209;
+inline constexpr std::int16_t kErrorCdromConfigIsOwnFile = 210;
+inline constexpr std::int16_t kErrorNoEntries = 211;
 
 // The table's text for `code`; a code missing from the table gets the catch-all text.
 std::string_view ErrorText(int code);

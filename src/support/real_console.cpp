@@ -57,6 +57,8 @@ void RealConsole::PutError(std::string_view text) {
 
 bool RealConsole::BreakPending() { return break_requested != 0; }
 
+bool RealConsole::StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
 void RealConsole::RestoreColours() {
   if (colour_ && shown_foreground_ >= 0)
     std::fputs("\x1b[0m", stdout);

@@ -11,6 +11,7 @@ class RealConsole : public Console {
   RealConsole();
   // Puts the terminal's own colours back after a run that changed them.
   void RestoreColours();
+  bool StandardInputIsTerminal() override;
 
  protected:
   void Put(std::string_view text, int foreground, int background) override;

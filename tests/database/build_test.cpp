@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
 #include "fakes/test_util.h"
+#include "support/error_reporter.h"
 
 namespace veldan {
 namespace {
@@ -59,6 +61,13 @@ std::string EntryLine(std::string_view name, std::string_view size, std::string_
 // A continuation line whose text starts in column 32.
 std::string Continuation(std::string_view text) { return std::string(31, ' ') + std::string(text); }
 
+// Every file of `memory` with its content.
+std::map<std::string, std::string> FilesOf(const MemoryFileSystem& memory) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : memory.FileNames()) files[name] = memory.File(name);
+  return files;
+}
+
 // The Summary of a record stamped with the build day.
 std::string Built(std::string_view name, std::string_view size, std::string_view dir_file,
                   int msg_start, int msg_count) {
@@ -92,6 +101,23 @@ bool Contains(const std::string& text, std::string_view part) {
 
 bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The bytes of a database of one entry, from an earlier build.
+std::string OldDatabase() {
+  FileRecord record;
+  record.FileName = "OLD.ZIP";
+  record.Size = "1";
+  record.Date = "01-01-95";
+  record.DirFile = "OLDDIR";
+  return RecordBytes(record);
+}
+
+std::string OldStore() { return DescriptionBytes({"Old entry"}); }
+
+void SetOldDatabaseIn(MemoryFileSystem& memory) {
+  memory.SetFile(kDatabaseFileName, OldDatabase());
+  memory.SetFile(kDescriptionFileName, OldStore());
 }
 
 // One set of fakes behind a Platform, with an empty configuration file V.CFG.
@@ -136,6 +162,15 @@ class BuildTest : public ::testing::Test {
     return RunProgram(platform_, args);
   }
 
+  // A database of an earlier build, which a build that stops must leave as it is.
+  void SetOldDatabase() { SetOldDatabaseIn(memory_); }
+  void ExpectOldDatabaseAndNoNewFiles() const {
+    EXPECT_EQ(memory_.File(kDatabaseFileName), OldDatabase());
+    EXPECT_EQ(memory_.File(kDescriptionFileName), OldStore());
+    EXPECT_FALSE(memory_.HasFile(kNewDatabaseFileName));
+    EXPECT_FALSE(memory_.HasFile(kNewDescriptionFileName));
+  }
+
   std::vector<FileRecord> Records() const { return RecordsIn(memory_); }
   std::vector<std::string> Descriptions() const { return DescriptionsIn(memory_); }
   std::string Log() const { return memory_.File("veldan.log"); }
@@ -144,17 +179,6 @@ class BuildTest : public ::testing::Test {
   std::vector<std::string> BuildLines() const {
     const std::vector<std::string> lines = console_.Lines();
     return {std::find(lines.begin(), lines.end(), "-initalize database"), lines.end()};
-  }
-
-  // The opens and creates of the trace, as "operation name".
-  std::vector<std::string> Opens() const {
-    std::vector<std::string> opens;
-    for (const FaultyFileSystem::Call& call : fs_.trace()) {
-      if (call.operation.rfind("open", 0) == 0 || call.operation.rfind("create", 0) == 0) {
-        opens.push_back(call.operation + " " + call.name);
-      }
-    }
-    return opens;
   }
 
   Fakes fakes_;
@@ -277,12 +301,15 @@ TEST_F(BuildTest, ColumnTwentySixAloneDecidesTheLineKind) {
   SetCdrom({"FILE=A.LST,DIR1"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetListing("A.LST", {c.line});
+    // An entry above: a line that is no entry line becomes its second description line.
+    SetListing("A.LST", {EntryLine("FIRST.ZIP", "1", "First"), c.line});
 
     ASSERT_EQ(Build(), 0);
 
-    EXPECT_EQ(Records().size(), c.entry ? 1u : 0u);
-    EXPECT_EQ(Descriptions().size(), 1u);
+    const std::vector<FileRecord> records = Records();
+    ASSERT_EQ(records.size(), c.entry ? 2u : 1u);
+    EXPECT_EQ(records[0].MsgCount, c.entry ? 1 : 2);
+    EXPECT_EQ(Descriptions().size(), 2u);
   }
 }
 
@@ -365,28 +392,156 @@ TEST_F(BuildTest, EarlierDatabaseIsReplaced) {
   EXPECT_EQ(Descriptions(), std::vector<std::string>{"Game"});
 }
 
+TEST_F(BuildTest, TerminalOnStandardInputIsToldHowToEndTheFileLines) {
+  const std::string notice =
+      "veldan: waiting for FILE=listing,dir file lines; end them with Ctrl-D at the start of a "
+      "line\n";
+  const struct {
+    const char* name;
+    bool terminal;
+    std::vector<std::string> args;
+    std::string errors;
+  } cases[] = {
+      {"terminal, no /C=", true, {"/I", "/N=V.CFG"}, notice},
+      {"terminal, with /C=", true, kBuildArgs, ""},
+      {"redirected, no /C=", false, {"/I", "/N=V.CFG"}, ""},
+  };
+  SetCdrom({"FILE=A.LST,DIR1"});
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    memory_.SetStandardInput(DosText({"FILE=A.LST,DIR1"}));
+    CapturedConsole console;
+    console.SetStandardInputIsTerminal(c.terminal);
+    Platform platform{fs_, fakes_.clock, console};
+
+    ASSERT_EQ(RunProgram(platform, c.args), 0);
+
+    EXPECT_EQ(console.errors(), c.errors);
+    EXPECT_EQ(RecordsIn(memory_).size(), 1u);
+  }
+}
+
+// Nothing is created and nothing replaced; the log tells what happened.
+TEST_F(BuildTest, CdromConfigurationThatIsOneOfVeldansOwnFilesIsRefusedWith210) {
+  for (const char* name : {"VELDAN.DAT", "CD\\..\\VELDAN.DAT", ".\\veldan.msg", "VELDAN.LOG",
+                           "VELDAN.TMP", "VELDAN.DAT.NEW"}) {
+    SCOPED_TRACE(name);
+    Fakes fakes;
+    MemoryFileSystem& memory = fakes.memory;
+    memory.SetFile(kDatabaseFileName, "FILE=A.LST,DIR1\r\n");
+    memory.SetFile(kDescriptionFileName, "FILE=A.LST,DIR1\r\n");
+    memory.SetFile("A.LST", DosText({EntryLine("A1.ZIP", "1", "One")}));
+    memory.SetFile("DIR1", DosText({"OLD1.ZIP entry"}));
+    memory.AddDirectory("CD");
+    const std::vector<std::string> before = memory.FileNames();
+    const std::string dir1 = memory.File("DIR1");
+
+    EXPECT_EQ(RunProgram(fakes.platform, {"/I", "/D", "/N=V.CFG", std::string("/C=") + name}), 210);
+
+    const std::vector<std::string> lines = fakes.console.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "-initalize database");
+    EXPECT_EQ(lines.back(),
+              "-ERROR:  - (210) cd-rom configuration file is one of veldan's own files");
+    EXPECT_TRUE(Contains(memory.File(kLogFileName), " - (210) cd-rom configuration file is one"));
+    EXPECT_FALSE(Contains(memory.File(kLogFileName), "VELDAN completed"));
+    std::vector<std::string> after = memory.FileNames();
+    after.erase(std::remove(after.begin(), after.end(), kLogFileName), after.end());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(memory.File(kDatabaseFileName), "FILE=A.LST,DIR1\r\n");
+    EXPECT_EQ(memory.File(kDescriptionFileName), "FILE=A.LST,DIR1\r\n");
+    EXPECT_EQ(memory.File("DIR1"), dir1);
+    for (const FaultyFileSystem::Call& call : fakes.fs.trace()) {
+      EXPECT_TRUE(call.operation.rfind("create", 0) != 0 || call.name == kLogFileName)
+          << call.operation << " " << call.name;
+    }
+  }
+}
+
+// A build that stores no entry replaces nothing and empties no DIR file, whatever the reason.
+TEST_F(BuildTest, BuildWithoutEntriesIsError211AndReplacesNothing) {
+  const struct {
+    const char* name;
+    std::vector<std::string> cdrom;  // empty: the lines come from standard input
+    std::string standard_input;
+    std::vector<std::string> errors;  // the console lines of the refusals, then of 211
+  } cases[] = {
+      {"no FILE= line", {"; nothing but a comment", "LIST=A.LST,DIR1"}, "", {}},
+      {"empty standard input", {}, "", {}},
+      {"every FILE= line refused",
+       {"FILE=A.LST", "FILE=A.LST,VELDAN.LOG"},
+       "",
+       {"-ERROR:  - (202) FILE= line needs a listing and a dir file",
+        "-ERROR:  - (209) dir file is one of veldan's own files"}},
+      {"listings without an entry line", {"FILE=NOTES.LST,DIR1", "FILE=EMPTY.LST,DIR1"}, "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fakes fakes;
+    MemoryFileSystem& memory = fakes.memory;
+    memory.SetFile(kDatabaseFileName, std::string(kFileRecordSize, 'd'));
+    memory.SetFile(kDescriptionFileName, std::string(kDescriptionRecordSize, 'm'));
+    memory.SetFile("A.LST", DosText({EntryLine("A1.ZIP", "1", "One")}));
+    memory.SetFile("NOTES.LST", DosText({"The listings of this CD", Continuation("| no entry")}));
+    memory.SetFile("EMPTY.LST", "");
+    memory.SetFile("DIR1", DosText({"OLD1.ZIP entry"}));
+    memory.SetStandardInput(c.standard_input);
+    std::vector<std::string> args = {"/I", "/D", "/N=V.CFG"};
+    if (!c.cdrom.empty()) {
+      memory.SetFile("CD.CFG", DosText(c.cdrom));
+      args.push_back("/C=CD.CFG");
+    }
+    const std::map<std::string, std::string> before = FilesOf(memory);
+
+    EXPECT_EQ(RunProgram(fakes.platform, args), 211);
+
+    std::vector<std::string> lines = fakes.console.Lines();
+    lines.erase(lines.begin(),
+                std::find(lines.begin(), lines.end(), "-compiling directories:") + 1);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) {
+                                 return line.rfind("-reading contents of ", 0) == 0;
+                               }),
+                lines.end());
+    std::vector<std::string> expected = c.errors;
+    expected.push_back("-ERROR:  - (211) no entries found - database not replaced");
+    EXPECT_EQ(lines, expected);
+    const std::string log = memory.File(kLogFileName);
+    EXPECT_TRUE(Contains(log, " - (211) no entries found - database not replaced"));
+    EXPECT_FALSE(Contains(log, "VELDAN completed"));
+    std::map<std::string, std::string> after = FilesOf(memory);
+    after.erase(kLogFileName);
+    EXPECT_EQ(after, before);
+  }
+}
+
 // --- Option D ------------------------------------------------------------------------------
 
-TEST_F(BuildTest, OptionDEmptiesEachDirFileBeforeItsListingIsRead) {
+TEST_F(BuildTest, OptionDEmptiesEachDirFileOnceAfterTheNewDatabaseIsInPlace) {
   memory_.SetFile("DIRS/DIR1", DosText({"OLD1.ZIP entry"}));
   memory_.SetFile("DIRS/DIR2", DosText({"OLD2.ZIP entry"}));
-  SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,DIRS\\DIR2"});
+  SetCdrom({"FILE=A.LST,DIRS\\DIR2", "FILE=B.LST,DIRS\\DIR1", "FILE=C.LST,DIRS\\DIR2"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
+  SetListing("C.LST", {EntryLine("C1.ZIP", "3", "Three")});
 
   ASSERT_EQ(Build({"/D"}), 0);
 
   EXPECT_EQ(memory_.File("DIRS/DIR1"), "");
   EXPECT_EQ(memory_.File("DIRS/DIR2"), "");
-  EXPECT_EQ(Records().size(), 2u);
-  std::vector<std::string> opens;
-  for (const std::string& open : Opens()) {
-    if (Contains(open, ".LST") || Contains(open, "DIRS")) {
-      opens.push_back(open);
+  EXPECT_EQ(Records().size(), 3u);
+  std::vector<std::string> steps;
+  for (const std::string& line : fs_.TraceLines()) {
+    if (line.rfind("open-read ", 0) == 0 || line.rfind("create DIRS", 0) == 0 ||
+        line == "rename veldan.dat.new veldan.dat") {
+      steps.push_back(line);
     }
   }
-  EXPECT_EQ(opens, (std::vector<std::string>{"create DIRS\\DIR1", "open-read A.LST",
-                                             "create DIRS\\DIR2", "open-read B.LST"}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"open-read V.CFG", "open-read CD.CFG",
+                                             "open-read A.LST", "open-read B.LST",
+                                             "open-read C.LST", "rename veldan.dat.new veldan.dat",
+                                             "create DIRS\\DIR2", "create DIRS\\DIR1"}));
 }
 
 TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
@@ -401,7 +556,10 @@ TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
   EXPECT_EQ(Records().size(), 2u);
 }
 
+// The new database is in place by then, and the total says so; the DIR files after the one
+// that could not be emptied are left as they are.
 TEST_F(BuildTest, DirFileThatCannotBeEmptiedGivesError201ThenStops105) {
+  memory_.SetFile("DIR3", DosText({"OLD3.ZIP entry"}));
   SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,NOWHERE\\DIR2", "FILE=C.LST,DIR3"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
@@ -414,30 +572,33 @@ TEST_F(BuildTest, DirFileThatCannotBeEmptiedGivesError201ThenStops105) {
                               "-compiling directories:",
                               "-reading contents of A.LST",
                               "-reading contents of B.LST",
+                              "-reading contents of C.LST",
+                              "-total files inserted into database 3",
                               "-ERROR:  - (201) unable to delete dir file specified",
                               "Runtime error 105 at 0005:0002.",
                           }));
   EXPECT_TRUE(Contains(Log(), " - (201) unable to delete dir file specified"));
   EXPECT_FALSE(Contains(Log(), "VELDAN completed"));
-  for (const std::string& open : Opens()) {
-    EXPECT_FALSE(Contains(open, "B.LST")) << open;
-  }
-  EXPECT_EQ(Summaries(Records()), std::vector<std::string>{Built("A1.ZIP", "1", "DIR1", 0, 1)});
+  EXPECT_EQ(Records().size(), 3u);
+  EXPECT_EQ(memory_.File("DIR1"), "");
+  EXPECT_EQ(memory_.File("DIR3"), DosText({"OLD3.ZIP entry"}));
 }
 
 // --- FILE= lines without a usable pair ----------------------------------------------------------
 
-struct IncompleteLine {
+struct RefusedLine {
   const char* name;
   const char* line;
+  int code;
 };
 
-void PrintTo(const IncompleteLine& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedLine& c, std::ostream* os) { *os << c.name; }
 
-class BuildIncompleteFileLineTest : public BuildTest,
-                                    public ::testing::WithParamInterface<IncompleteLine> {};
+class BuildRefusedFileLineTest : public BuildTest,
+                                 public ::testing::WithParamInterface<RefusedLine> {};
 
-TEST_P(BuildIncompleteFileLineTest, IsRefusedWith202AndTheBuildGoesOnWithTheNextLine) {
+// The rest is built and the run ends with its closing lines, but not with status 0.
+TEST_P(BuildRefusedFileLineTest, IsReportedAndSkippedAndTheBuildEndsWith202) {
   const std::string old_entry = DosText({"OLD.ZIP entry"});
   const std::string x_listing = DosText({EntryLine("X.ZIP", "1", "From X")});
   memory_.SetFile("X.LST", x_listing);
@@ -447,17 +608,20 @@ TEST_P(BuildIncompleteFileLineTest, IsRefusedWith202AndTheBuildGoesOnWithTheNext
   SetCdrom({GetParam().line, "FILE=GOOD.LST,DIR2"});
   SetListing("GOOD.LST", {EntryLine("GOOD.ZIP", "5", "Good")});
 
-  ASSERT_EQ(Build({"/D"}), 0);
+  ASSERT_EQ(Build({"/D"}), 202);
 
+  const std::string error =
+      " - (" + std::to_string(GetParam().code) + ") " + std::string(ErrorText(GetParam().code));
   EXPECT_EQ(BuildLines(), (std::vector<std::string>{
                               "-initalize database",
                               "-compiling directories:",
-                              "-ERROR:  - (202) FILE= line needs a listing and a dir file",
+                              "-ERROR: " + error,
                               "-reading contents of GOOD.LST",
                               "-total files inserted into database 1",
                               "-program completed.",
                           }));
-  EXPECT_TRUE(Contains(Log(), " - (202) FILE= line needs a listing and a dir file"));
+  EXPECT_TRUE(Contains(Log(), error));
+  EXPECT_TRUE(EndsWith(Log(), "  VELDAN completed\r\n")) << Log();
   // Nothing of the refused line was emptied or read: not the DIR file, not the listing named as
   // a DIR file, not standard input.
   EXPECT_EQ(memory_.File("DIR1"), old_entry);
@@ -468,22 +632,30 @@ TEST_P(BuildIncompleteFileLineTest, IsRefusedWith202AndTheBuildGoesOnWithTheNext
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, BuildIncompleteFileLineTest,
+    Cases, BuildRefusedFileLineTest,
     ::testing::Values(
-        IncompleteLine{"NoComma", "FILE=X.LST"}, IncompleteLine{"NoListing", "FILE=,DIR1"},
-        IncompleteLine{"NoDirFile", "FILE=X.LST,"},
-        IncompleteLine{"NoDirFileAfterNormalising", "  file=x.lst,   "},
-        IncompleteLine{"NothingAfterTheKey", "FILE="}, IncompleteLine{"OnlyAComma", "FILE=,"},
+        RefusedLine{"NoComma", "FILE=X.LST", 202}, RefusedLine{"NoListing", "FILE=,DIR1", 202},
+        RefusedLine{"NoDirFile", "FILE=X.LST,", 202},
+        RefusedLine{"NoDirFileAfterNormalising", "  file=x.lst,   ", 202},
+        RefusedLine{"NothingAfterTheKey", "FILE=", 202}, RefusedLine{"OnlyAComma", "FILE=,", 202},
         // 129 characters: a record keeps 128, so the entries would go elsewhere.
-        IncompleteLine{"DirFileLongerThanARecordHolds",
-                       "FILE=X.LST,"
-                       "DIR1AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
-                       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}),
-    [](const ::testing::TestParamInfo<IncompleteLine>& info) { return info.param.name; });
+        RefusedLine{"DirFileLongerThanARecordHolds",
+                    "FILE=X.LST,"
+                    "DIR1AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+                    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+                    208},
+        RefusedLine{"DirFileIsTheDatabaseThroughADirectory", "FILE=X.LST,DIR1\\..\\VELDAN.DAT",
+                    209},
+        RefusedLine{"DirFileIsTheLog", "FILE=X.LST,VELDAN.LOG", 209},
+        RefusedLine{"DirFileIsTheStoreInLowerCase", "FILE=X.LST,.\\veldan.msg", 209},
+        RefusedLine{"DirFileIsThePackFile", "FILE=X.LST,VELDAN.TMP", 209},
+        RefusedLine{"DirFileIsTheNewDatabase", "FILE=X.LST,VELDAN.DAT.NEW", 209}),
+    [](const ::testing::TestParamInfo<RefusedLine>& info) { return info.param.name; });
 
 // --- Stops -------------------------------------------------------------------------------------
 
-TEST_F(BuildTest, MissingListingStopsWithCode2AndKeepsEarlierListingsRecords) {
+TEST_F(BuildTest, MissingListingStopsWithCode2AndReplacesNothing) {
+  SetOldDatabase();
   SetCdrom({"FILE=A.LST,DIR1", "FILE=MISSING.LST,DIR2", "FILE=C.LST,DIR3"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One"), Continuation("| more"),
                        EntryLine("A2.ZIP", "2", "Two")});
@@ -496,10 +668,7 @@ TEST_F(BuildTest, MissingListingStopsWithCode2AndKeepsEarlierListingsRecords) {
   EXPECT_EQ(lines[lines.size() - 2], "-reading contents of MISSING.LST");
   EXPECT_EQ(lines.back(), "Runtime error 002 at 0004:0001.");
   EXPECT_FALSE(Shows(console_, "-reading contents of C.LST"));
-  const std::vector<FileRecord> records = Records();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(LinesOf(records[0], Descriptions()), (std::vector<std::string>{"One", "| more"}));
-  EXPECT_EQ(LinesOf(records[1], Descriptions()), std::vector<std::string>{"Two"});
+  ExpectOldDatabaseAndNoNewFiles();
 }
 
 // A build whose k-th file call fails, for every k and two kinds of failure, never leaves a
@@ -537,9 +706,9 @@ TEST(BuildFailureSweep, NoFailureLeavesARecordPointingPastTheStore) {
   }
 }
 
-// A listing larger than one read block fails on its second block. Its records reach 64 KB of
-// veldan.dat (381 records) well before their lines reach 64 KB of veldan.msg (1,285 lines).
-TEST_F(BuildTest, ReadErrorInsideALargeListingKeepsOnlyRecordsWithTheirLines) {
+// A listing larger than one read block fails on its second block, when both new files have
+// already handed blocks to the file system.
+TEST_F(BuildTest, ReadErrorInsideALargeListingReplacesNothing) {
   const auto prepare = [](MemoryFileSystem& memory) {
     memory.SetFile("CD.CFG", DosText({"FILE=BIG.LST,DIR1"}));
     std::string listing;
@@ -547,21 +716,21 @@ TEST_F(BuildTest, ReadErrorInsideALargeListingKeepsOnlyRecordsWithTheirLines) {
       listing += EntryLine("F" + std::to_string(n) + ".ZIP", "1", std::string(126, 'd')) + "\r\n";
     }
     memory.SetFile("BIG.LST", listing);
+    SetOldDatabaseIn(memory);
   };
   Fakes clean;
   prepare(clean.memory);
   ASSERT_EQ(RunProgram(clean.platform, kBuildArgs), 0);
   const int second_read = CallNumber(clean.fs, "read", "BIG.LST", 2);
   ASSERT_GT(second_read, 0);
+  ASSERT_LT(CallNumber(clean.fs, "write", kNewDatabaseFileName, 1), second_read);
   prepare(memory_);
   fs_.FailCall(second_read, 100);
 
   EXPECT_EQ(Build(), 100);
 
   EXPECT_EQ(console_.Lines().back(), "Runtime error 100 at 0004:0005.");
-  const std::vector<FileRecord> records = Records();
-  EXPECT_FALSE(records.empty());
-  ExpectRecordsInsideStore(records, Descriptions().size());
+  ExpectOldDatabaseAndNoNewFiles();
 }
 
 // --- The 16-bit limits ---------------------------------------------------------------------
@@ -590,9 +759,11 @@ std::string ContinuationLines(int count) {
   return text;
 }
 
+// A listing that just fits the 16-bit limits, and the lines that take it one line beyond them.
 struct FullCase {
   const char* name;
-  std::string (*listing)();
+  std::string (*fits)();
+  std::string (*beyond)();
   std::size_t records;
   std::size_t lines;
   const char* last_name;
@@ -604,26 +775,34 @@ void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildDatabaseFullTest : public BuildTest, public ::testing::WithParamInterface<FullCase> {};
 
-TEST_P(BuildDatabaseFullTest, StopsWith203AfterWritingThePendingRecord) {
+TEST_P(BuildDatabaseFullTest, ListingThatJustFitsIsBuiltWhole) {
   const FullCase& c = GetParam();
-  SetCdrom({"FILE=BIG.LST,DIR1", "FILE=NEXT.LST,DIR2"});
-  memory_.SetFile("BIG.LST", c.listing());
-  SetListing("NEXT.LST", {EntryLine("NEXT.ZIP", "1", "Never read")});
+  SetCdrom({"FILE=BIG.LST,DIR1"});
+  memory_.SetFile("BIG.LST", c.fits());
 
-  EXPECT_EQ(Build(), 203);
+  ASSERT_EQ(Build(), 0);
 
   const std::vector<FileRecord> records = Records();
   const std::vector<std::string> store = Descriptions();
   ASSERT_EQ(records.size(), c.records);
   EXPECT_EQ(store.size(), c.lines);
-  EXPECT_EQ(memory_.File(kDescriptionFileName).size(), c.lines * kDescriptionRecordSize);
-  EXPECT_EQ(memory_.File(kDatabaseFileName).size(), c.records * kFileRecordSize);
   ExpectRecordsInsideStore(records, store.size());
   EXPECT_EQ(records.back().FileName.str(), c.last_name);
   EXPECT_EQ(records.back().MsgStart, c.last_start);
   EXPECT_EQ(records.back().MsgCount, c.last_count);
   EXPECT_EQ(records.back().DirFile.str(), "DIR1");
+}
 
+TEST_P(BuildDatabaseFullTest, OneLineMoreStopsWith203AndReplacesNothing) {
+  const FullCase& c = GetParam();
+  SetOldDatabase();
+  SetCdrom({"FILE=BIG.LST,DIR1", "FILE=NEXT.LST,DIR2"});
+  memory_.SetFile("BIG.LST", c.fits() + c.beyond());
+  SetListing("NEXT.LST", {EntryLine("NEXT.ZIP", "1", "Never read")});
+
+  EXPECT_EQ(Build(), 203);
+
+  ExpectOldDatabaseAndNoNewFiles();
   const std::vector<std::string> lines = BuildLines();
   const std::string error = "-ERROR:  - (203) database full - too many description lines";
   const auto at = std::find(lines.begin(), lines.end(), error);
@@ -644,22 +823,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BuildDatabaseFullTest,
     ::testing::Values(
         // Entry 32,769 arrives while the store holds 32,768 lines.
-        FullCase{"EntryArrivesAtAFullStore", [] { return OneLineEntries(kMaxLines + 2); },
-                 kMaxLines, kMaxLines, "F32768.ZIP", kMaxLines - 1, 1},
+        FullCase{"EntryArrivesAtAFullStore", [] { return OneLineEntries(kMaxLines); },
+                 [] { return EntryLine("MORE.ZIP", "1", "More") + "\r\n"; }, kMaxLines, kMaxLines,
+                 "F32768.ZIP", kMaxLines - 1, 1},
         // The 32,767th continuation line would make MsgCount 32,768.
-        FullCase{"MsgCountWouldReach32768",
-                 [] {
-                   return OneLineEntries(1) + ContinuationLines(kMaxLines - 1) +
-                          EntryLine("AFTER.ZIP", "1", "After") + "\r\n";
-                 },
-                 1, kMaxLines - 1, "F00001.ZIP", 0, kMaxLines - 1},
+        FullCase{
+            "MsgCountWouldReach32768",
+            [] { return OneLineEntries(1) + ContinuationLines(kMaxLines - 2); },
+            [] { return ContinuationLines(1) + EntryLine("AFTER.ZIP", "1", "After") + "\r\n"; }, 1,
+            kMaxLines - 1, "F00001.ZIP", 0, kMaxLines - 1},
         // A continuation line would be line 32,769, which no record can point to.
         FullCase{"ContinuationArrivesAtAFullStore",
                  [] {
                    return OneLineEntries(1) + ContinuationLines(kMaxLines - 2) +
-                          EntryLine("LAST.ZIP", "1", "Last") + "\r\n" + ContinuationLines(2);
+                          EntryLine("LAST.ZIP", "1", "Last") + "\r\n";
                  },
-                 2, kMaxLines, "LAST.ZIP", kMaxLines - 1, 1}),
+                 [] { return ContinuationLines(2); }, 2, kMaxLines, "LAST.ZIP", kMaxLines - 1, 1}),
     [](const ::testing::TestParamInfo<FullCase>& info) { return info.param.name; });
 
 TEST_F(BuildTest, StoreOfExactly32768LinesStillBuilds) {
@@ -695,20 +874,29 @@ TEST_P(BuildSampleListingTest, ListingOffTheColumnRuleGivesOnlyDescriptionLines)
   }
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  SetCdrom({"FILE=SAMPLE.LST,DIR1"});
   memory_.SetFile("SAMPLE.LST", bytes.str());
+  SetListing("END.LST", {EntryLine("END.ZIP", "1", "End")});
+  // Alone, the listing gives no entry, and a build without entries replaces nothing.
+  SetCdrom({"FILE=SAMPLE.LST,DIR1"});
+
+  ASSERT_EQ(Build(), 211);
+
+  EXPECT_FALSE(memory_.HasFile(kDatabaseFileName));
+  EXPECT_FALSE(memory_.HasFile(kDescriptionFileName));
+  SetCdrom({"FILE=SAMPLE.LST,DIR1", "FILE=END.LST,DIR1"});
 
   ASSERT_EQ(Build(), 0);
 
   const std::vector<std::string> store = Descriptions();
-  EXPECT_EQ(Records().size(), 0u);
-  EXPECT_EQ(store.size(), GetParam().lines);
-  ASSERT_FALSE(store.empty());
-  EXPECT_EQ(store.back(), GetParam().last_line);
+  const std::size_t lines = GetParam().lines;
+  EXPECT_EQ(Summaries(Records()),
+            std::vector<std::string>{Built("END.ZIP", "1", "DIR1", static_cast<int>(lines), 1)});
+  ASSERT_EQ(store.size(), lines + 1);
+  EXPECT_EQ(store[lines - 1], GetParam().last_line);
   for (const std::string& text : store) {
     ASSERT_EQ(text.find('\x1a'), std::string::npos) << text;
   }
-  EXPECT_TRUE(Shows(console_, "-total files inserted into database 0"));
+  EXPECT_TRUE(Shows(console_, "-total files inserted into database 1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

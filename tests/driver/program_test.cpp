@@ -61,7 +61,7 @@ class ProgramTest : public testing::Test {
 };
 
 TEST_F(ProgramTest, NoArgumentsReportsError200AndLogsIt) {
-  EXPECT_EQ(Run({}), 0);
+  EXPECT_EQ(Run({}), 200);
   EXPECT_TRUE(Shows(console_, "-init paramcount... 0 parameters."));
   EXPECT_EQ(LastLine(), kError200Line);
   EXPECT_EQ(fs_.File(kLogFileName), kFirstRunLog);
@@ -69,8 +69,8 @@ TEST_F(ProgramTest, NoArgumentsReportsError200AndLogsIt) {
 }
 
 TEST_F(ProgramTest, SecondRunOpensWithASeparator) {
-  ASSERT_EQ(Run({}), 0);
-  ASSERT_EQ(Run({}), 0);
+  ASSERT_EQ(Run({}), 200);
+  ASSERT_EQ(Run({}), 200);
   EXPECT_EQ(fs_.File(kLogFileName), kFirstRunLog + kStars + "\r\n" + kStartEntry + kError200Entry);
 }
 
@@ -197,7 +197,7 @@ TEST_F(ProgramTest, LogOptionAfterTheNameSuppressesEveryLogLine) {
 }
 
 TEST_F(ProgramTest, LogOptionStillShowsError200) {
-  EXPECT_EQ(Run({"-l"}), 0);
+  EXPECT_EQ(Run({"-l"}), 200);
   EXPECT_EQ(LastLine(), kError200Line);
   EXPECT_FALSE(LogWasTouched());
   EXPECT_TRUE(fs_.FileNames().empty());
@@ -249,7 +249,7 @@ TEST_F(ProgramTest, NoUsableNameOptionIsError200) {
     fs.SetFile("X.CFG", "");
     CapturedConsole console;
     Platform platform{fs, clock_, console};
-    EXPECT_EQ(RunProgram(platform, c.args), 0);
+    EXPECT_EQ(RunProgram(platform, c.args), 200);
     const std::vector<std::string> lines = console.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), kError200Line);
@@ -316,7 +316,7 @@ TEST_F(ProgramTest, NoFailingCallEmptiesAnExistingLog) {
     const int status = RunProgram(platform, {});
     EXPECT_EQ(fs.File(kLogFileName).substr(0, old.size()), old);
     if (faulty.calls() < k) {
-      EXPECT_EQ(status, 0);
+      EXPECT_EQ(status, 200);
       break;
     }
     if (faulty.trace()[k - 1].operation == "probe")
@@ -339,7 +339,7 @@ TEST_F(ProgramTest, UserBreakEndsWithCaretCAndStatus255) {
     Platform platform{fs, clock_, console};
     const int status = RunProgram(platform, {});
     if (status != 255) {
-      EXPECT_EQ(status, 0);
+      EXPECT_EQ(status, 200);
       EXPECT_EQ(console.Lines().back(), kError200Line);
       break;
     }

@@ -5,11 +5,17 @@ namespace veldan {
 
 void CapturedConsole::Put(std::string_view text, int foreground, int background) {
   pieces_.push_back({std::string(text), foreground, background});
+  // A line comes as one piece with its line end, or as its text alone before a "\n" piece.
+  std::string_view line = text;
+  if (!line.empty() && line.back() == '\n')
+    line.remove_suffix(1);
+  if (!break_after_line_.empty() && line == break_after_line_)
+    line_written_ = true;
 }
 
 bool CapturedConsole::BreakPending() {
   ++outputs_;
-  return break_at_ > 0 && outputs_ >= break_at_;
+  return (break_at_ > 0 && outputs_ >= break_at_) || line_written_;
 }
 
 std::string CapturedConsole::Text() const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/console.h"
@@ -25,6 +26,11 @@ class CapturedConsole : public Console {
   const std::string& errors() const { return errors_; }
   // The user break becomes pending before output number `n` (1 = the first).
   void BreakAtOutput(int n) { break_at_ = n; }
+  // The user break becomes pending once the line `line` has been written.
+  void BreakAfterLine(std::string line) { break_after_line_ = std::move(line); }
+  // What StandardInputIsTerminal answers; false unless set.
+  void SetStandardInputIsTerminal(bool terminal) { terminal_ = terminal; }
+  bool StandardInputIsTerminal() override { return terminal_; }
 
  protected:
   void Put(std::string_view text, int foreground, int background) override;
@@ -36,6 +42,9 @@ class CapturedConsole : public Console {
   std::string errors_;
   int outputs_ = 0;
   int break_at_ = 0;
+  std::string break_after_line_;
+  bool line_written_ = false;  // break_after_line_ has been written
+  bool terminal_ = false;
 };
 
 }  // namespace veldan

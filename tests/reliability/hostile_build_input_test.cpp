@@ -4,7 +4,6 @@
 // directory, a name of one NUL byte) is the I/O failure stop with its code.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,9 +67,12 @@ TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // A listing of one entry after the hostile one, so that every build stores an entry and
+    // replaces the database: what the hostile listing gave is then in veldan.msg.
     const auto prepare = [&](MemoryFileSystem& memory) {
-      memory.SetFile("CD.CFG", "FILE=A.LST,DIR1\r\n");
+      memory.SetFile("CD.CFG", "FILE=A.LST,DIR1\r\nFILE=END.LST,DIR1\r\n");
       memory.SetFile("A.LST", c.listing);
+      memory.SetFile("END.LST", DosText({Entry("END.ZIP", "9", "End")}));
     };
     const std::vector<std::string> args = {"/I", "/N=V.CFG", "/C=CD.CFG"};
 
@@ -82,10 +84,19 @@ TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) 
     EXPECT_TRUE(RunOn(args, prepare) == outcome) << "a second run read the listing otherwise";
     ExpectRecordsInsideTheStore(outcome);
     for (const FileRecord& record : outcome.records) EXPECT_EQ(record.DirFile.str(), "DIR1");
+    ASSERT_FALSE(outcome.records.empty());
+    ASSERT_FALSE(outcome.descriptions.empty());
+    EXPECT_EQ(Summary(outcome.records.back()),
+              "END.ZIP|9|01-03-95|DIR1|" + std::to_string(outcome.descriptions.size() - 1) + "|1");
+    EXPECT_EQ(outcome.descriptions.back(), "End");
     if (!c.checked)
       continue;
-    EXPECT_EQ(Summaries(outcome.records), c.records);
-    EXPECT_EQ(outcome.descriptions, c.descriptions);
+    std::vector<std::string> records = c.records;
+    records.push_back(Summaries(outcome.records).back());
+    std::vector<std::string> descriptions = c.descriptions;
+    descriptions.push_back("End");
+    EXPECT_EQ(Summaries(outcome.records), records);
+    EXPECT_EQ(outcome.descriptions, descriptions);
   }
 }
 
@@ -117,7 +128,8 @@ TEST(HostileCdromConfigurationTest, CdromConfigurationIsReadWithoutACrashAndTheS
 
     const Outcome outcome = RunOn(args, prepare);
 
-    EXPECT_EQ(outcome.status, 0);
+    // Without a listing read, no entry is stored and nothing replaced (error 211).
+    EXPECT_EQ(outcome.status, c.dir_files.empty() ? 211 : 0);
     EXPECT_EQ(outcome.errors, "");
     EXPECT_TRUE(RunOn(args, prepare) == outcome) << "a second run read it otherwise";
     std::vector<std::string> dir_files;
@@ -127,8 +139,8 @@ TEST(HostileCdromConfigurationTest, CdromConfigurationIsReadWithoutACrashAndTheS
   }
 }
 
-// A FILE= line whose DIR file is one of veldan's own files is refused like an incomplete one,
-// before option D could empty it: the build goes on with the next line.
+// A FILE= line whose DIR file is one of veldan's own files is refused (error 209) before option
+// D could empty it: the build goes on with the next line and ends with status 202.
 TEST(HostileCdromConfigurationTest, FileLineNamingOneOfVeldansOwnFilesIsRefused) {
   const std::string old_log = kNewLogHeader;
   for (const char* dir : {"VELDAN.LOG", "VELDAN.DAT", ".\\VELDAN.MSG", "VELDAN.TMP"}) {
@@ -143,12 +155,9 @@ TEST(HostileCdromConfigurationTest, FileLineNamingOneOfVeldansOwnFilesIsRefused)
     CapturedConsole console;
     Platform platform{memory, clock, console};
 
-    EXPECT_EQ(RunProgram(platform, {"/I", "/D", "/N=V.CFG", "/C=CD.CFG"}), 0);
+    EXPECT_EQ(RunProgram(platform, {"/I", "/D", "/N=V.CFG", "/C=CD.CFG"}), 202);
 
-    const std::vector<std::string> lines = console.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "-ERROR:  - (202) FILE= line needs a listing and a dir file"),
-              lines.end());
+    EXPECT_TRUE(Shows(console, "-ERROR:  - (209) dir file is one of veldan's own files"));
     EXPECT_EQ(memory.File("VELDAN.LOG"), old_log);
     EXPECT_EQ(memory.File("veldan.log").rfind(old_log, 0), 0u);
     EXPECT_EQ(memory.File(kDatabaseFileName).size(), kFileRecordSize);
