@@ -61,13 +61,6 @@ std::string EntryLine(std::string_view name, std::string_view size, std::string_
 // A continuation line whose text starts in column 32.
 std::string Continuation(std::string_view text) { return std::string(31, ' ') + std::string(text); }
 
-// Every file of `memory` with its content.
-std::map<std::string, std::string> FilesOf(const MemoryFileSystem& memory) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : memory.FileNames()) files[name] = memory.File(name);
-  return files;
-}
-
 // The Summary of a record stamped with the build day.
 std::string Built(std::string_view name, std::string_view size, std::string_view dir_file,
                   int msg_start, int msg_count) {

@@ -56,6 +56,12 @@ std::vector<std::string> DescriptionsIn(const MemoryFileSystem& fs) {
   return DescriptionsIn(fs.File(kDescriptionFileName));
 }
 
+std::map<std::string, std::string> FilesOf(const MemoryFileSystem& fs) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : fs.FileNames()) files[name] = fs.File(name);
+  return files;
+}
+
 std::string Summary(const FileRecord& record) {
   return record.FileName.str() + "|" + record.Size.str() + "|" + record.Date.str() + "|" +
          record.DirFile.str() + "|" + std::to_string(record.MsgStart) + "|" +

@@ -3,6 +3,7 @@
 // I/O failure stop a call raises. Nothing here depends on the test framework.
 #pragma once
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ std::vector<std::string> DescriptionsIn(std::string_view description_bytes);
 // The same of veldan.dat and veldan.msg in `fs` (empty when a file is missing).
 std::vector<FileRecord> RecordsIn(const MemoryFileSystem& fs);
 std::vector<std::string> DescriptionsIn(const MemoryFileSystem& fs);
+// Every file of `fs` with its content.
+std::map<std::string, std::string> FilesOf(const MemoryFileSystem& fs);
 
 // "FileName|Size|Date|DirFile|MsgStart|MsgCount": one field after the other, so that a
 // mismatch reads plainly.

@@ -48,7 +48,7 @@ Fixture MakeFixture() {
   MemoryFileSystem after = fixture.base;
   FrozenClock clock;
   fixture.reference = RunSwept(after, clock, kArgs);
-  fixture.reference_files = SweepFiles(after);
+  fixture.reference_files = FilesOf(after);
   return fixture;
 }
 
@@ -63,20 +63,13 @@ std::map<std::string, std::string> BuiltFiles(std::map<std::string, std::string>
   return files;
 }
 
-// A DIR file that cannot be emptied is reported (error 201) and stops the run with 105; when
-// every later call fails too, the report itself stops the run first.
-int ExpectedStatus(const SweepRun& run, const SweepFailure& failure) {
-  const bool dir_file_create = run.first_failure.rfind("create BOARD\\", 0) == 0;
-  return dir_file_create && failure.kind != FaultKind::kFromThenOn ? 105 : failure.code;
-}
-
 std::vector<std::string> PlayCase(int k, const SweepFailure& failure) {
   const Fixture& fixture = TheFixture();
   MemoryFileSystem fs = fixture.base;
   FrozenClock clock;
   const SweepRun run = RunSwept(fs, clock, kArgs, k, failure);
   std::vector<std::string> problems;
-  const int expected_status = ExpectedStatus(run, failure);
+  const int expected_status = BuildStopStatus(run, failure);
   CheckStop(run, expected_status, fs, fixture.reference, fixture.reference_files, problems);
   if (expected_status == 105 &&
       run.output.find("(201) unable to delete dir file specified") == std::string::npos) {
@@ -92,7 +85,7 @@ std::vector<std::string> PlayCase(int k, const SweepFailure& failure) {
   if (rerun.status != 0) {
     problems.push_back("the clean build ended with status " + std::to_string(rerun.status));
   }
-  const std::map<std::string, std::string> built = BuiltFiles(SweepFiles(fs));
+  const std::map<std::string, std::string> built = BuiltFiles(FilesOf(fs));
   const std::map<std::string, std::string> expected = BuiltFiles(fixture.reference_files);
   for (const auto& [name, content] : expected) {
     if (!built.count(name) || built.at(name) != content) {

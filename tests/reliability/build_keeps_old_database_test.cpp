@@ -79,7 +79,7 @@ class MemoryWorkspace : public Workspace {
     memory_.SetFile(name, bytes);
   }
   void MakeDirectory(const std::string& name) override { memory_.AddDirectory(name); }
-  std::map<std::string, std::string> Files() override { return SweepFiles(memory_); }
+  std::map<std::string, std::string> Files() override { return FilesOf(memory_); }
   // The second block handed to veldan.dat.new is cut in half by a full disk.
   bool FillDisk(std::string*) override {
     full_disk_ = true;

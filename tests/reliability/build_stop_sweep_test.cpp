@@ -40,7 +40,7 @@ Fixture MakeFixture() {
   MemoryFileSystem after = fixture.base;
   FrozenClock clock;
   fixture.reference = RunSwept(after, clock, kSafeBuildArgs);
-  fixture.built = SweepFiles(after);
+  fixture.built = FilesOf(after);
   const std::vector<std::string>& trace = fixture.reference.trace;
   for (std::size_t i = 0; i < trace.size() && fixture.put_in_place == 0; ++i) {
     if (trace[i] == std::string("remove ") + kDatabaseFileName)
@@ -119,20 +119,13 @@ void CheckDailyRun(const MemoryFileSystem& stopped, std::vector<std::string>& pr
   }
 }
 
-// A build that could not empty a DIR file reports it (error 201) and stops with 105, unless
-// every later call fails too and the report itself stops the run.
-int ExpectedStatus(const SweepRun& run, const SweepFailure& failure) {
-  const bool dir_file_create = run.first_failure.rfind("create BOARD\\", 0) == 0;
-  return dir_file_create && failure.kind != FaultKind::kFromThenOn ? 105 : failure.code;
-}
-
 std::vector<std::string> PlayCase(int k, const SweepFailure& failure) {
   const Fixture& fixture = TheFixture();
   MemoryFileSystem fs = fixture.base;
   FrozenClock clock;
   const SweepRun run = RunSwept(fs, clock, kSafeBuildArgs, k, failure);
   std::vector<std::string> problems;
-  CheckStop(run, ExpectedStatus(run, failure), fs, fixture.reference, fixture.built, problems);
+  CheckStop(run, BuildStopStatus(run, failure), fs, fixture.reference, fixture.built, problems);
   CheckBoard(fs, "after the stop", problems);
   if (!run.died) {
     // A file system that refuses every call also refuses the removal of the new files.

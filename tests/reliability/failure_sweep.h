@@ -15,6 +15,7 @@
 #include "fakes/captured_console.h"
 #include "fakes/faulty_file_system.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/clock.h"
 
 namespace veldan {
@@ -86,11 +87,12 @@ inline SweepRun RunSwept(MemoryFileSystem& fs, Clock& clock, const std::vector<s
   return run;
 }
 
-// Every file of `fs` with its content.
-inline std::map<std::string, std::string> SweepFiles(const MemoryFileSystem& fs) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : fs.FileNames()) files[name] = fs.File(name);
-  return files;
+// The status of a build over the board's DIR files (BOARD\...) that met `failure`: a DIR file
+// that cannot be emptied is reported (error 201) and stops the run with 105; when every later
+// call fails too, the report itself stops the run first with the injected code.
+inline int BuildStopStatus(const SweepRun& run, const SweepFailure& failure) {
+  const bool dir_file_create = run.first_failure.rfind("create BOARD\\", 0) == 0;
+  return dir_file_create && failure.kind != FaultKind::kFromThenOn ? 105 : failure.code;
 }
 
 // What must hold of a run that met a failure, before any power cut: a dead process made no
@@ -119,7 +121,7 @@ inline void CheckStop(const SweepRun& run, int expected_status, const MemoryFile
     }
     if (run.output != reference.output)
       problems.push_back("the output differs from the reference");
-    if (SweepFiles(fs) != reference_files)
+    if (FilesOf(fs) != reference_files)
       problems.push_back("the files differ from the reference");
     return;
   }

@@ -35,12 +35,6 @@ FileRecord Waiting(const char* name, const char* dir, std::int16_t start, std::i
   return record;
 }
 
-std::map<std::string, std::string> AllFiles(const MemoryFileSystem& memory) {
-  std::map<std::string, std::string> files;
-  for (const std::string& name : memory.FileNames()) files[name] = memory.File(name);
-  return files;
-}
-
 // Three waiting entries over four description lines, two DIR files (DIR1 exists, DIR2 not yet)
 // and a batch that would take all three: any refusal must leave every one of them untouched.
 class HostileDatabaseTest : public ::testing::Test {
@@ -162,7 +156,7 @@ TEST_F(HostileDatabaseTest, DamagedDatabaseIsRefusedBeforeAnythingButTheLogIsWri
     Reset();
     memory_.SetFile(kDatabaseFileName, c.dat);
     memory_.SetFile(kDescriptionFileName, c.msg);
-    std::map<std::string, std::string> before = AllFiles(memory_);
+    std::map<std::string, std::string> before = FilesOf(memory_);
 
     EXPECT_EQ(Move(c.dat, c.msg), c.code);
 
@@ -173,7 +167,7 @@ TEST_F(HostileDatabaseTest, DamagedDatabaseIsRefusedBeforeAnythingButTheLogIsWri
     EXPECT_EQ(console_.errors(), "");
     EXPECT_NE(memory_.File(kLogFileName).find(report), std::string::npos);
     EXPECT_EQ(ChangesOutsideTheLog(), std::vector<std::string>{});
-    std::map<std::string, std::string> after = AllFiles(memory_);
+    std::map<std::string, std::string> after = FilesOf(memory_);
     before.erase(kLogFileName);
     after.erase(kLogFileName);
     EXPECT_TRUE(after == before) << "a file other than the log changed";

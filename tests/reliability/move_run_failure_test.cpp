@@ -263,7 +263,7 @@ std::vector<std::string> PlayCase(const MoveSweepBatch& batch, int k, const Swee
   FrozenClock clock;
   const SweepRun run = RunSwept(fs, clock, kMoveSweepArgs, k, failure);
   std::vector<std::string> problems;
-  CheckStop(run, failure.code, fs, batch.reference, SweepFiles(batch.after_reference), problems);
+  CheckStop(run, failure.code, fs, batch.reference, FilesOf(batch.after_reference), problems);
   Append(problems,
          "after the run: ", ProblemsAfterFailure(fs, failure.kind == FaultKind::kHalfWrite));
   if (failure.crash) {
@@ -294,7 +294,7 @@ TEST(MoveRunUnderFailureTest, ReferenceRunsDeliverTheirBatchOnceAndDurably) {
               batch.moves_all ? 0 : 2);
     MemoryFileSystem cut = batch.after_reference;
     cut.Crash(CrashKind::kDropUnsynced);
-    EXPECT_EQ(SweepFiles(cut), SweepFiles(batch.after_reference))
+    EXPECT_EQ(FilesOf(cut), FilesOf(batch.after_reference))
         << "a power cut right after a completed run changes its files";
   }
 }

@@ -47,7 +47,7 @@ TEST(RunLockTest, RunInALockedDirectoryTouchesNoFileAndEndsWith33) {
     Platform platform{fs, clock, console};
     EXPECT_EQ(RunProgram(platform, run.args), kLockViolation);
     EXPECT_TRUE(Shows(console, kRefusal));
-    EXPECT_EQ(SweepFiles(fs), SweepFiles(pristine));
+    EXPECT_EQ(FilesOf(fs), FilesOf(pristine));
     // Once the other copy is gone, the same run goes ahead and leaves the lock free.
     fs.HoldLockElsewhere(false);
     CapturedConsole second_console;
