@@ -71,7 +71,7 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
   if (index < 0 || index > count_) {
     ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
   }
-  std::array<char, kRecordSize> bytes{};
+  std::array<char, kRecordSize> bytes;  // every byte is encoded
   Encode(record, bytes.data());
   const std::string_view data(bytes.data(), bytes.size());
   if (index == count_) {

@@ -19,6 +19,13 @@ class BoundedText {
   static constexpr std::size_t kCapacity = N;
 
   BoundedText() = default;
+  // Copies only the characters in use: the bytes past the length are never read.
+  BoundedText(const BoundedText& other) { Assign(other.view()); }
+  BoundedText& operator=(const BoundedText& other) {
+    if (this != &other)
+      Assign(other.view());
+    return *this;
+  }
   // Takes the first N characters of `text`.
   BoundedText(std::string_view text) { Assign(text); }    // NOLINT: implicit by design
   BoundedText(const std::string& text) { Assign(text); }  // NOLINT: implicit by design
@@ -31,6 +38,13 @@ class BoundedText {
   void Assign(std::string_view text) {
     length_ = static_cast<std::uint8_t>(std::min(text.size(), N));
     std::copy_n(text.data(), length_, chars_.begin());
+  }
+
+  // Adds what fits of `text` at the end.
+  void Append(std::string_view text) {
+    const std::size_t added = std::min(text.size(), N - length_);
+    std::copy_n(text.data(), added, chars_.begin() + length_);
+    length_ = static_cast<std::uint8_t>(length_ + added);
   }
 
   std::size_t size() const { return length_; }
@@ -102,7 +116,7 @@ class BoundedText {
 
  private:
   std::uint8_t length_ = 0;
-  std::array<char, N> chars_{};
+  std::array<char, N> chars_;  // only the first length_ are set
 };
 
 template <std::size_t N, std::size_t M>

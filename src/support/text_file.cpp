@@ -2,7 +2,7 @@
 #include "support/text_file.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 
 namespace veldan {
 namespace {
@@ -34,6 +34,29 @@ std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
   return last == '\r' ? std::string_view("\n") : kLineEnd;
 }
 
+// The position of the first CR, LF or Ctrl-Z among the `size` bytes at `bytes`, or `size`.
+// Eight bytes are tested at a time: a byte equal to b makes (x ^ b...) have a zero byte.
+std::size_t FindLineStop(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    if (has_zero_byte(word ^ (kOnes * '\r')) | has_zero_byte(word ^ (kOnes * '\n')) |
+        has_zero_byte(word ^ (kOnes * kCtrlZ))) {
+      break;
+    }
+  }
+  for (; at < size; ++at) {
+    const char c = bytes[at];
+    if (c == '\r' || c == '\n' || c == kCtrlZ)
+      return at;
+  }
+  return size;
+}
+
 }  // namespace
 
 DiskFile TextReader::OpenFile(FileSystem& fs, const std::string& name, FileRole role) {
@@ -46,15 +69,14 @@ TextReader::TextReader(FileSystem& fs, const std::string& name, FileRole role)
     : file_(OpenFile(fs, name, role)) {}
 
 int TextReader::Peek() {
-  if (pos_ == buffer_.size()) {
+  if (pos_ == end_) {
     if (physical_end_)
       return -1;
-    buffer_.resize(kChunk);
-    const std::size_t got = file_.ReadAt(offset_, buffer_.data(), buffer_.size());
-    buffer_.resize(got);
-    offset_ += got;
+    buffer_.resize(kChunk);  // allocated once: later reads reuse it
+    end_ = file_.ReadAt(offset_, buffer_.data(), buffer_.size());
+    offset_ += end_;
     pos_ = 0;
-    if (got == 0) {
+    if (end_ == 0) {
       physical_end_ = true;
       return -1;
     }
@@ -66,17 +88,12 @@ bool TextReader::ReadLine(Line& line) {
   int c = Peek();
   if (c < 0 || c == kCtrlZ)
     return false;
-  std::array<char, Line::kCapacity> text{};
-  std::size_t length = 0;
+  line = Line();
   while (c >= 0 && c != kCtrlZ && c != '\r' && c != '\n') {
     // The rest of the line in the buffer: up to a line end, a Ctrl-Z or the end of the buffer.
-    const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(pos_);
-    const auto stop = std::find_if(begin, buffer_.end(),
-                                   [](char b) { return b == '\r' || b == '\n' || b == kCtrlZ; });
-    const auto found = static_cast<std::size_t>(stop - begin);
-    const std::size_t kept = std::min(found, text.size() - length);
-    std::copy_n(begin, kept, text.begin() + static_cast<std::ptrdiff_t>(length));
-    length += kept;
+    const char* begin = buffer_.data() + pos_;
+    const std::size_t found = FindLineStop(begin, end_ - pos_);
+    line.Append(std::string_view(begin, found));
     pos_ += found;
     c = Peek();
   }
@@ -87,7 +104,6 @@ bool TextReader::ReadLine(Line& line) {
   } else if (c == '\n') {
     ++pos_;
   }
-  line = Line(std::string_view(text.data(), length));
   return true;
 }
 

@@ -30,8 +30,9 @@ class TextReader {
   int Peek();
 
   DiskFile file_;
-  std::string buffer_;
+  std::string buffer_;  // bytes pos_ to end_ are still to be read
   std::size_t pos_ = 0;
+  std::size_t end_ = 0;
   std::uint64_t offset_ = 0;
   bool physical_end_ = false;
 };
