@@ -94,8 +94,10 @@ MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& op
   Console& console = platform.console;
   console.WriteLine("-moving files...");
   MoveResult result;
+  std::int32_t waiting = 0;
   {
     Database database = OpenDatabase(platform.fs);
+    waiting = LiveCount(database.files);
     result.status = FindDamage(platform.fs, database.files, database.descriptions);
     result.batch_size = static_cast<std::int16_t>(
         std::min<std::int32_t>(options.max_per_day, LiveCount(database.files)));
@@ -108,6 +110,13 @@ MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& op
   }
   if (result.status != 0) {
     ReportError(console, log, static_cast<std::int16_t>(result.status));
+    return result;
+  }
+  if (result.batch_size <= 0 && waiting > 0) {
+    // Entries wait, but the configuration allows none a day: saying "empty" would mislead.
+    const std::string maximum = std::to_string(options.max_per_day);
+    console.WriteLine("-maximum files per day is " + maximum + ", no files moved.");
+    log.WriteLog("maximum files per day is " + maximum + " - no files moved");
     return result;
   }
   if (result.batch_size <= 0) {

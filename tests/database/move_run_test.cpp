@@ -431,10 +431,19 @@ TEST_F(MoveRunTest, NoBatchToMoveLeavesEveryFileUntouched) {
     const char* label;
     int records;
     const char* maximum;
+    const char* console_line;
+    const char* log_message;
   } cases[] = {
-      {"maximum of 0", 3, "0"},
-      {"negative maximum", 3, "-4"},
-      {"empty database", 0, "10"},
+      {"maximum of 0", 3, "0", "-maximum files per day is 0, no files moved.",
+       "maximum files per day is 0 - no files moved"},
+      {"negative maximum", 3, "-4", "-maximum files per day is -4, no files moved.",
+       "maximum files per day is -4 - no files moved"},
+      {"hexadecimal maximum of 0", 1, "$0", "-maximum files per day is 0, no files moved.",
+       "maximum files per day is 0 - no files moved"},
+      {"empty database", 0, "10", "-database empty, no new files to move.",
+       "database empty - no new files to move"},
+      {"empty database and a maximum of 0", 0, "0", "-database empty, no new files to move.",
+       "database empty - no new files to move"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -446,10 +455,8 @@ TEST_F(MoveRunTest, NoBatchToMoveLeavesEveryFileUntouched) {
 
     EXPECT_EQ(Run(), 0);
 
-    EXPECT_EQ(
-        ConsoleFromMoving(),
-        (std::vector<std::string>{"-moving files...", "-database empty, no new files to move."}));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"database empty - no new files to move"}));
+    EXPECT_EQ(ConsoleFromMoving(), (std::vector<std::string>{"-moving files...", c.console_line}));
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.log_message});
     EXPECT_EQ(FilesButTheLog(), before);
   }
 }
