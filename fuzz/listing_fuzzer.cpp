@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Expect(run.status == 0, "the build did not end in order");
-  Expect(run.console.errors().empty(), "the build wrote a diagnostic");
+  Expect(run.console.Diagnostics().empty(), "the build wrote a diagnostic but warnings");
   const Expected expected = Reference(lines);
   const Expected stored = Stored(run.memory);
   Expect(stored.store == expected.store, "veldan.msg differs from the listing's lines");

@@ -1,7 +1,27 @@
 // The captured console.
 #include "fakes/captured_console.h"
 
+#include <regex>
+
 namespace veldan {
+
+std::string WithoutWarnings(const std::string& errors) {
+  static const std::regex kTold(
+      "veldan: .*(: warning: |: note: ).*|"
+      "veldan: .*: [0-9]+ entr(y|ies), [0-9]+ description lines?, for .*");
+  std::string kept;
+  std::size_t start = 0;
+  while (start < errors.size()) {
+    std::size_t end = errors.find('\n', start);
+    end = end == std::string::npos ? errors.size() : end + 1;
+    const std::string line = errors.substr(start, end - start);
+    const std::string text = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+    if (!std::regex_match(text, kTold))
+      kept += line;
+    start = end;
+  }
+  return kept;
+}
 
 void CapturedConsole::Put(std::string_view text, int foreground, int background) {
   pieces_.push_back({std::string(text), foreground, background});
