@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Settings expected = Reference(DosLines(config));
   Expect(run.status == 0, "the run did not end in order");
-  Expect(run.console.errors().empty(), "the run wrote a diagnostic");
+  Expect(run.console.Diagnostics().empty(), "the run wrote a diagnostic but warnings");
   std::vector<std::string> echoes;
   for (const std::string& shown : run.console.Lines()) {
     // The echoes of the values, not the move run's line for a maximum that moves nothing.

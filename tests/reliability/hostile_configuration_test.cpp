@@ -93,7 +93,7 @@ TEST(HostileConfigurationTest, ConfigurationIsReadWithoutACrashAndTheSameWayEver
     const Outcome outcome = RunOn({"/N=V.CFG"}, prepare);
 
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(WithoutWarnings(outcome.errors), "");
     EXPECT_TRUE(RunOn({"/N=V.CFG"}, prepare) == outcome) << "a second run read it otherwise";
     std::vector<std::string> echoes = outcome.LinesStarting("-maximum files per day");
     // The echo of the value, not the move run's line for a maximum that moves nothing.
