@@ -3,6 +3,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "database/build.h"
 #include "database/move_run.h"
@@ -15,6 +17,7 @@
 #include "support/file_probe.h"
 #include "support/io_failure.h"
 #include "support/text_helpers.h"
+#include "support/warning.h"
 
 namespace veldan {
 namespace {
@@ -68,6 +71,12 @@ constexpr Option kOptions[] = {
     {'V', [](const Line&, RunSettings&, Console&) { return OptionResult::kVersion; }},
 };
 
+// The long forms of other programs' conventions, as the whole (normalised) word.
+constexpr std::pair<std::string_view, OptionResult> kLongOptions[] = {
+    {"--HELP", OptionResult::kHelp},
+    {"--VERSION", OptionResult::kVersion},
+};
+
 void PaintBanner(Console& console) {
   console.WriteLine();
   console.WriteLine();
@@ -99,21 +108,32 @@ void EchoArguments(Console& console, const std::vector<std::string>& args) {
   }
 }
 
-// Acts on every option word, first to last; stops at a help or version request.
+// Acts on every option word, first to last; stops at a help or version request. An option
+// word whose letter is no option is ignored with a warning; other words without a word.
 OptionResult InterpretArguments(const std::vector<std::string>& args, RunSettings& settings,
                                 Console& console) {
   for (const std::string& arg : args) {
     Line word(arg);
     NormalizeLine(word);
-    if (word.size() < 2 || (word.CharAt(1) != '/' && word.CharAt(1) != '-'))
+    if (word.empty() || (word.CharAt(1) != '/' && word.CharAt(1) != '-'))
       continue;
-    for (const Option& option : kOptions) {
-      if (option.letter != word.CharAt(2))
-        continue;
-      const OptionResult result = option.handler(word, settings, console);
-      if (result != OptionResult::kGoOn)
+    for (const auto& [long_form, result] : kLongOptions) {
+      if (word == long_form)
         return result;
     }
+    const Option* option = nullptr;
+    for (const Option& candidate : kOptions) {
+      if (word.size() >= 2 && candidate.letter == word.CharAt(2))
+        option = &candidate;
+    }
+    if (option == nullptr) {
+      console.WriteDiagnostic(
+          Warning("\"" + Shown(arg) + "\" is not an option and is ignored (veldan /H lists them)"));
+      continue;
+    }
+    const OptionResult result = option->handler(word, settings, console);
+    if (result != OptionResult::kGoOn)
+      return result;
   }
   return OptionResult::kGoOn;
 }

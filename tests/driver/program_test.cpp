@@ -191,6 +191,59 @@ TEST_F(ProgramTest, VersionNoticeEndsTheRunBeforeAnyFile) {
   }
 }
 
+TEST_F(ProgramTest, LongHelpAndVersionActAsOptionsHAndV) {
+  const struct {
+    Args args;
+    const char* screen;
+  } kCases[] = {
+      {{"--help"}, "-help"},
+      {{"--HELP", "/V"}, "-help"},
+      {{"--version"}, "-version"},
+      {{"/N=X.CFG", "--Version"}, "-version"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0]);
+    MemoryFileSystem fs;
+    FaultyFileSystem faulty(fs);
+    CapturedConsole console;
+    Platform platform{faulty, clock_, console};
+    EXPECT_EQ(RunProgram(platform, c.args), 0);
+    const std::vector<std::string> lines = console.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.screen), lines.end());
+    EXPECT_EQ(faulty.calls(), 0);
+    EXPECT_EQ(console.errors(), "");
+  }
+}
+
+// An option word whose letter is no option is warned of on standard error and passed over;
+// other words are passed over without a word, as before.
+TEST_F(ProgramTest, UnknownOptionsAreWarnedOfAndTheRunGoesOn) {
+  const auto ignored = [](const std::string& word) {
+    return "veldan: warning: \"" + word +
+           "\" is not an option and is ignored (veldan /H lists them)\n";
+  };
+  const struct {
+    const char* name;
+    Args args;
+    std::string errors;
+  } kCases[] = {
+      {"an unknown letter", {"/Q"}, ignored("/Q")},
+      {"an unknown long option", {"--dry-run"}, ignored("--dry-run")},
+      {"a lone slash and a lone hyphen", {"/", "-"}, ignored("/") + ignored("-")},
+      {"known options and plain words draw nothing", {"/l", "-L", "word", "N=X.CFG", ""}, ""},
+      {"a known letter with more after it draws nothing", {"/Later"}, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    CapturedConsole console;
+    Platform platform{fs, clock_, console};
+    EXPECT_EQ(RunProgram(platform, c.args), 0);
+    EXPECT_EQ(console.errors(), c.errors);
+    EXPECT_EQ(console.Lines().back(), kError200Line);
+  }
+}
+
 TEST_F(ProgramTest, LogOptionAfterTheNameSuppressesEveryLogLine) {
   AddEmptyDatabase("X.CFG");
   fs_.SetFile(kLogFileName, "OLD\r\n");
