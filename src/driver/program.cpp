@@ -9,6 +9,7 @@
 #include "database/build.h"
 #include "database/move_run.h"
 #include "database/selection.h"
+#include "database/status_report.h"
 #include "driver/configuration.h"
 #include "driver/run_settings.h"
 #include "support/activity_log.h"
@@ -66,6 +67,11 @@ constexpr Option kOptions[] = {
     {'N',
      [](const Line& word, RunSettings& settings, Console&) {
        settings.ConfigName = word.CopyFrom(kValueStart);
+       return OptionResult::kGoOn;
+     }},
+    {'S',
+     [](const Line&, RunSettings& settings, Console&) {
+       settings.StatusMode = true;
        return OptionResult::kGoOn;
      }},
     {'V', [](const Line&, RunSettings&, Console&) { return OptionResult::kVersion; }},
@@ -139,9 +145,14 @@ OptionResult InterpretArguments(const std::vector<std::string>& args, RunSetting
 }
 
 // The working mode the settings ask for; answers the exit status. `completed` tells whether the
-// run ends with the closing lines.
+// run ends with the closing lines. The status report goes before the build: it changes nothing.
 int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
             SelectionGenerator& generator, bool* completed) {
+  if (settings.StatusMode) {
+    const int status = ReportStatus(platform, log, {settings.MaxPerDay});
+    *completed = status == 0;
+    return status;
+  }
   if (settings.InitMode) {
     const int status =
         BuildDatabase(platform, log, {settings.CdromConfigName.str(), settings.RecreateDirs});
@@ -164,8 +175,10 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
         "-another copy of VELDAN is running in this directory; nothing was done.");
     return kLockViolation;
   }
-  ActivityLog log(platform.fs, platform.clock, settings.LogEnabled);
-  if (settings.LogEnabled && FileExists(platform.fs, kLogFileName, FileRole::kLog))
+  // The status report writes no log line.
+  const bool logging = settings.LogEnabled && !settings.StatusMode;
+  ActivityLog log(platform.fs, platform.clock, logging);
+  if (logging && FileExists(platform.fs, kLogFileName, FileRole::kLog))
     log.WriteLogSeparator();
   log.WriteLog(kStartMessage);
 
@@ -201,6 +214,7 @@ void ShowHelp(Console& console) {
       "  /l = do not write log file",
       "  /d = delete and re-create dir files upon initialization",
       "  /h = help (this help screen)",
+      "  /s = show the status of the database (changes no file)",
       "",
       "To obtain the latest copy of VELDAN:",
       "",

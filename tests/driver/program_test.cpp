@@ -191,6 +191,16 @@ TEST_F(ProgramTest, VersionNoticeEndsTheRunBeforeAnyFile) {
   }
 }
 
+TEST_F(ProgramTest, HelpScreenListsTheStatusOptionAfterTheOthers) {
+  ASSERT_EQ(Run({"/H"}), 0);
+  const std::vector<std::string> lines = console_.Lines();
+  const auto help = std::find(lines.begin(), lines.end(), "  /h = help (this help screen)");
+  ASSERT_NE(help, lines.end());
+  ASSERT_GE(lines.end() - help, 3);
+  EXPECT_EQ(help[1], "  /s = show the status of the database (changes no file)");
+  EXPECT_EQ(help[2], "");
+}
+
 TEST_F(ProgramTest, LongHelpAndVersionActAsOptionsHAndV) {
   const struct {
     Args args;
