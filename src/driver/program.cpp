@@ -1,6 +1,7 @@
 // The program driver.
 #include "driver/program.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -165,19 +166,41 @@ int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
   return result.status;
 }
 
+// What a run has opened, kept outside the block that the stops break off: a stop still adds its
+// reason to the run's log, while the directory is still locked.
+struct OpenRun {
+  std::optional<WorkDirectoryLock> lock;
+  std::optional<ActivityLog> log;
+};
+
+// Logs the reason of a stop after the run's last event, so that a log read without the
+// console shows why the run ended there.
+void LogTheStop(OpenRun& run, std::initializer_list<std::string_view> messages) {
+  if (!run.log)
+    return;
+  // The one catch of the I/O failure stop besides RunProgram's: the run is ending with its own
+  // code already, and a log that refuses these lines loses nothing it held.
+  try {
+    for (const std::string_view message : messages) run.log->WriteLog(message);
+  } catch (const IoFailure&) {
+  }
+}
+
 // The run after the command line has been read: the run lock, the opening log lines, the
 // configuration, the working mode and the closing lines.
-int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerator& generator) {
+int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerator& generator,
+                    OpenRun& run) {
   // Two copies at once would share veldan.tmp and the DIR files; the second one does nothing.
-  const std::optional<WorkDirectoryLock> lock = WorkDirectoryLock::Take(platform.fs);
+  std::optional<WorkDirectoryLock> lock = WorkDirectoryLock::Take(platform.fs);
   if (!lock) {
     platform.console.WriteLine(
         "-another copy of VELDAN is running in this directory; nothing was done.");
     return kLockViolation;
   }
+  run.lock.emplace(std::move(*lock));
   // The status report writes no log line.
   const bool logging = settings.LogEnabled && !settings.StatusMode;
-  ActivityLog log(platform.fs, platform.clock, logging);
+  ActivityLog& log = run.log.emplace(platform.fs, platform.clock, logging);
   if (logging && FileExists(platform.fs, kLogFileName, FileRole::kLog))
     log.WriteLogSeparator();
   log.WriteLog(kStartMessage);
@@ -234,6 +257,7 @@ void ShowVersion(Console& console) {
 
 int RunProgram(Platform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
+  OpenRun run;
   try {
     // The seed comes first, so that it differs from run to run.
     SelectionGenerator generator = SelectionGenerator::FromTime(platform.clock.Time());
@@ -245,13 +269,16 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args) {
       case OptionResult::kVersion: ShowVersion(console); return 0;
       case OptionResult::kGoOn: break;
     }
-    return RunWithSettings(platform, settings, generator);
+    return RunWithSettings(platform, settings, generator, run);
   } catch (const IoFailure& failure) {
     console.WriteFinalLine(failure.RuntimeErrorLine());
     console.WriteDiagnostic(failure.Diagnostic());
+    if (failure.role != FileRole::kLog)
+      LogTheStop(run, {failure.RuntimeErrorLine(), failure.Reason()});
     return failure.code;
   } catch (const UserBreak&) {
     console.WriteFinalLine("^C");
+    LogTheStop(run, {"Ctrl-C - run broken off by the user"});
     return 255;
   }
 }
