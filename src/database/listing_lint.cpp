@@ -12,13 +12,13 @@ namespace veldan {
 namespace {
 
 // Columns of an entry line, counted from 1: name, size, date, description.
-constexpr int kNameColumn = 1;
-constexpr int kNameWidth = 13;
-constexpr int kSizeColumn = 14;
-constexpr int kSizeWidth = 8;
+constexpr std::size_t kNameColumn = 1;
+constexpr std::size_t kNameWidth = 13;
+constexpr std::size_t kSizeColumn = 14;
+constexpr std::size_t kSizeWidth = 8;
 constexpr std::size_t kDateColumn = 24;
-constexpr int kDateWidth = 8;
-constexpr int kDescriptionColumn = 32;
+constexpr std::size_t kDateWidth = 8;
+constexpr std::size_t kDescriptionColumn = 32;
 constexpr std::size_t kDescriptionWidth = decltype(DescriptionRecord::Text)::kCapacity;
 // An entry line that missed the column rule may start this many columns late.
 constexpr std::size_t kMostLeadingSpaces = 3;
@@ -43,34 +43,98 @@ bool IsLetterOrDigit(char c) {
 
 // A character DOS allows in a file name.
 bool IsNameCharacter(char c) {
-  return IsLetterOrDigit(c) ||
-         std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+  if (IsLetterOrDigit(c))
+    return true;
+  switch (c) {
+    case '!':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '-':
+    case '@':
+    case '^':
+    case '_':
+    case '`':
+    case '{':
+    case '}':
+    case '~': return true;
+    default: return false;
+  }
 }
 
-// Why `name` is no DOS file name (8.3), or "" when it is one.
-std::string NameFault(std::string_view name) {
+// What keeps `name` from being a DOS file name (8.3); nullptr when it is one. `*bad` receives
+// the character that is not allowed, for kBadCharacter.
+constexpr const char* kBadCharacter = "holds the character";
+const char* NameProblem(std::string_view name, char* bad) {
   if (name.empty())
-    return "there is no name in columns 1-13";
-  if (name.find(' ') != std::string_view::npos)
-    return "the name " + Quoted(name) + " holds a space";
-  if (name.find_first_of("*?") != std::string_view::npos)
-    return "the name " + Quoted(name) + " holds a wildcard";
+    return "is missing";
+  // One pass over the name, then the faults in the order they are told.
+  bool space = false;
+  bool wildcard = false;
   bool letter_or_digit = false;
-  for (const char c : name) {
-    if (c != '.' && !IsNameCharacter(c))
-      return "the name " + Quoted(name) + " holds the character " + Quoted(std::string(1, c));
-    letter_or_digit = letter_or_digit || IsLetterOrDigit(c);
+  int dots = 0;
+  std::size_t dot = name.size();
+  char not_allowed = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == ' ') {
+      space = true;
+    } else if (c == '*' || c == '?') {
+      wildcard = true;
+    } else if (c == '.') {
+      dot = dots++ == 0 ? i : dot;
+    } else if (!IsNameCharacter(c)) {
+      not_allowed = not_allowed == 0 ? c : not_allowed;
+    } else {
+      letter_or_digit = letter_or_digit || IsLetterOrDigit(c);
+    }
+  }
+  if (space)
+    return "holds a space";
+  if (wildcard)
+    return "holds a wildcard";
+  if (not_allowed != 0) {
+    *bad = not_allowed;
+    return kBadCharacter;
   }
   if (!letter_or_digit)
-    return "the name " + Quoted(name) + " has no letter or digit";
-  const std::size_t dot = name.find('.');
-  const std::size_t base = dot == std::string_view::npos ? name.size() : dot;
-  const std::size_t extension = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
-  if (dot != std::string_view::npos && name.find('.', dot + 1) != std::string_view::npos)
-    return "the name " + Quoted(name) + " has more than one dot";
-  if (base == 0 || base > 8 || extension > 3)
-    return "the name " + Quoted(name) + " is not 8.3";
-  return "";
+    return "has no letter or digit";
+  if (dots > 1)
+    return "has more than one dot";
+  const std::size_t extension = dot == name.size() ? 0 : name.size() - dot - 1;
+  if (dot == 0 || dot > 8 || extension > 3)
+    return "is not 8.3";
+  return nullptr;
+}
+
+// Why `name` is no DOS file name, for a warning; "" when it is one.
+std::string NameFault(std::string_view name) {
+  char bad = 0;
+  const char* problem = NameProblem(name, &bad);
+  if (problem == nullptr)
+    return "";
+  if (name.empty())
+    return "there is no name in columns 1-13";
+  std::string fault = "the name " + Quoted(name) + " " + problem;
+  if (problem == kBadCharacter)
+    fault += " " + Quoted(std::string(1, bad));
+  return fault;
+}
+
+// Columns `column` (from 1) to `column + width - 1` of `text`, as far as the text reaches.
+std::string_view Columns(std::string_view text, std::size_t column,
+                         std::size_t width = std::string_view::npos) {
+  return column > text.size() ? std::string_view() : text.substr(column - 1, width);
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 // Why `size` (commas removed) is no number, or "".
@@ -141,29 +205,23 @@ void ListingLint::Warn(Kind kind, const std::string& text) {
 
 void ListingLint::Feed(const Line& line, ListingLineKind kind) {
   ++number_;
+  const std::string_view text = line.view();
+  const std::string_view description = Columns(text, kDescriptionColumn);
   std::size_t stored_length = 0;
   if (kind == ListingLineKind::kEntry) {
     if (entries_++ == 0)
       before_first_ = number_ - 1;
     LookAtEntry(line);
-    Line description = line.CopyFrom(kDescriptionColumn);
-    TrimLeading(description);
-    TrimTrailing(description);
-    stored_length = description.size();
+    stored_length = TrimSpaces(description).size();
   } else {
     const bool entry_like = LookAtDescription(line);
-    const Line head = line.Copy(1, kDescriptionColumn - 1);
-    const Line tail = line.CopyFrom(kDescriptionColumn);
     // Only the last spaces of a line may go past the 50 characters unseen.
-    std::string_view text = tail.view();
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    stored_length = text.size();
-    Line lost = head;
-    TrimLeading(lost);
-    TrimTrailing(lost);
+    stored_length = description.size();
+    while (stored_length > 0 && description[stored_length - 1] == ' ') --stored_length;
+    const std::string_view lost = TrimSpaces(text.substr(0, kDescriptionColumn - 1));
     if (!entry_like && entries_ > 0 && !lost.empty()) {
       Warn(kLostStart, "a description line is read from column 32: the text before it, " +
-                           Quoted(lost.view()) + ", is dropped");
+                           Quoted(lost) + ", is dropped");
     }
   }
   if (stored_length > kDescriptionWidth && cut_++ == 0)
@@ -172,29 +230,24 @@ void ListingLint::Feed(const Line& line, ListingLineKind kind) {
 
 void ListingLint::LookAtEntry(const Line& line) {
   const std::string_view text = line.view();
+  const std::string_view name = TrimSpaces(Columns(text, kNameColumn, kNameWidth));
   if (text.find_first_not_of("- ") == std::string_view::npos) {
-    Line name = line.Copy(kNameColumn, kNameWidth);
-    TrimLeading(name);
-    TrimTrailing(name);
     Warn(kRule, "a rule of hyphens reaches column 26 and is stored as an entry named " +
                     Quoted(BoundedText<12>(name).view()));
     return;
   }
-  Line name = line.Copy(kNameColumn, kNameWidth);
-  Line size = line.Copy(kSizeColumn, kSizeWidth);
-  for (int comma = size.Find(","); comma != 0; comma = size.Find(",")) size.Delete(comma, 1);
-  for (Line* field : {&name, &size}) {
-    TrimLeading(*field);
-    TrimTrailing(*field);
+  std::string size;
+  for (const char c : Columns(text, kSizeColumn, kSizeWidth)) {
+    if (c != ',')
+      size += c;
   }
-  std::string faults;
-  for (const std::string& fault : {NameFault(name.view()), SizeFault(size.view())}) {
-    if (!fault.empty())
-      faults += (faults.empty() ? "" : "; ") + fault;
-  }
+  std::string faults = NameFault(name);
+  const std::string size_fault = SizeFault(TrimSpaces(size));
+  if (!size_fault.empty())
+    faults += (faults.empty() ? "" : "; ") + size_fault;
   if (DateAt(text, kDateColumn - 1) == 0) {
     faults += (faults.empty() ? "" : "; ") + std::string("columns 24-31 hold ") +
-              Quoted(line.Copy(static_cast<int>(kDateColumn), kDateWidth).view()) + ", not a date";
+              Quoted(Columns(text, kDateColumn, kDateWidth)) + ", not a date";
   }
   if (!faults.empty())
     Warn(kDoubtfulEntry, "doubtful entry: " + faults);
@@ -206,7 +259,8 @@ bool ListingLint::LookAtDescription(const Line& line) {
   if (name_start > kMostLeadingSpaces || name_start == name_end)
     return false;
   const std::string_view name = text.substr(name_start, name_end - name_start);
-  if (!NameFault(name).empty())
+  char bad = 0;
+  if (NameProblem(name, &bad) != nullptr)
     return false;
   // The date is the second word, or the third after a size.
   std::pair<std::size_t, std::size_t> word = NextWord(text, name_end);
