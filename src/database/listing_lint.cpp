@@ -43,27 +43,8 @@ bool IsLetterOrDigit(char c) {
 
 // A character DOS allows in a file name.
 bool IsNameCharacter(char c) {
-  if (IsLetterOrDigit(c))
-    return true;
-  switch (c) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '(':
-    case ')':
-    case '-':
-    case '@':
-    case '^':
-    case '_':
-    case '`':
-    case '{':
-    case '}':
-    case '~': return true;
-    default: return false;
-  }
+  static constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
+  return IsLetterOrDigit(c) || kPunctuation.find(c) != std::string_view::npos;
 }
 
 // What keeps `name` from being a DOS file name (8.3); nullptr when it is one. `*bad` receives
