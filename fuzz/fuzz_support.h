@@ -56,7 +56,7 @@ struct FakeRun {
                                  std::string(status < 10 ? "0" : "") + std::to_string(status) +
                                  " at ";
     return !lines.empty() && lines.back().compare(0, expected.size(), expected) == 0 &&
-           console.errors().compare(0, 8, "veldan: ") == 0;
+           console.Diagnostics().compare(0, 8, "veldan: ") == 0;
   }
 };
 

@@ -410,7 +410,7 @@ TEST_F(BuildTest, TerminalOnStandardInputIsToldHowToEndTheFileLines) {
 
     ASSERT_EQ(RunProgram(platform, c.args), 0);
 
-    EXPECT_EQ(console.errors(), c.errors);
+    EXPECT_EQ(console.Diagnostics(), c.errors);
     EXPECT_EQ(RecordsIn(memory_).size(), 1u);
   }
 }

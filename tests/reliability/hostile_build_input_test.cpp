@@ -79,7 +79,7 @@ TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) 
     const Outcome outcome = RunOn(args, prepare);
 
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(WithoutWarnings(outcome.errors), "");
     EXPECT_TRUE(outcome.Shows("-program completed."));
     EXPECT_TRUE(RunOn(args, prepare) == outcome) << "a second run read the listing otherwise";
     ExpectRecordsInsideTheStore(outcome);
@@ -130,7 +130,7 @@ TEST(HostileCdromConfigurationTest, CdromConfigurationIsReadWithoutACrashAndTheS
 
     // Without a listing read, no entry is stored and nothing replaced (error 211).
     EXPECT_EQ(outcome.status, c.dir_files.empty() ? 211 : 0);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(WithoutWarnings(outcome.errors), "");
     EXPECT_TRUE(RunOn(args, prepare) == outcome) << "a second run read it otherwise";
     std::vector<std::string> dir_files;
     for (const FileRecord& record : outcome.records) dir_files.push_back(record.DirFile.str());
