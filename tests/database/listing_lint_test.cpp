@@ -22,28 +22,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string PadRight(std::string_view text, std::size_t width) {
-  std::string padded(text);
-  if (padded.size() < width)
-    padded.append(width - padded.size(), ' ');
-  return padded;
-}
-
-std::string PadLeft(std::string_view text, std::size_t width) {
-  std::string padded = text.size() < width ? std::string(width - text.size(), ' ') : "";
-  return padded.append(text);
-}
-
-// A line in DIR layout: name in columns 1-13, size in 14-21, date in 24-31, text from 34.
-std::string EntryLine(std::string_view name, std::string_view size, std::string_view text,
-                      std::string_view date = "01-15-95") {
-  return PadRight(name, 13) + PadLeft(size, 8) + "  " + std::string(date) + "  " +
-         std::string(text);
-}
-
-// A description line whose text starts in column 32.
-std::string Continuation(std::string_view text) { return std::string(31, ' ') + std::string(text); }
-
 // "veldan: A.LST:LINE: warning: TEXT", without ":LINE" for line 0.
 std::string Warned(int line, std::string_view text) {
   return "veldan: A.LST" + (line > 0 ? ":" + std::to_string(line) : std::string()) +

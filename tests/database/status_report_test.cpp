@@ -24,6 +24,7 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/test_util.h"
 #include "support/activity_log.h"
 #include "support/error_reporter.h"
 #include "support/real_file_system.h"
@@ -41,31 +42,26 @@ struct Waiting {
   int msg_count;
 };
 
-std::string DatabaseBytes(const std::vector<Waiting>& records) {
-  std::string bytes;
+// veldan.dat holding `records`, each of size 100 and dated 01-02-95.
+std::string BytesOf(const std::vector<Waiting>& records) {
+  std::vector<FileRecord> full;
   for (const Waiting& waiting : records) {
-    FileRecord record;
+    FileRecord& record = full.emplace_back();
     record.FileName = waiting.name;
     record.Size = "100";
     record.Date = "01-02-95";
     record.DirFile = waiting.dir_file;
     record.MsgStart = static_cast<std::int16_t>(waiting.msg_start);
     record.MsgCount = static_cast<std::int16_t>(waiting.msg_count);
-    FileRecordBytes encoded{};
-    Encode(record, encoded.data());
-    bytes.append(encoded.data(), encoded.size());
   }
-  return bytes;
+  return DatabaseBytes(full);
 }
 
+// veldan.msg holding `lines` lines "Line 0", "Line 1", ...
 std::string StoreBytes(int lines) {
-  std::string bytes;
-  for (int i = 0; i < lines; ++i) {
-    DescriptionRecordBytes encoded{};
-    Encode(DescriptionRecord{"Line " + std::to_string(i)}, encoded.data());
-    bytes.append(encoded.data(), encoded.size());
-  }
-  return bytes;
+  std::vector<std::string> texts;
+  for (int i = 0; i < lines; ++i) texts.push_back("Line " + std::to_string(i));
+  return DescriptionBytes(texts);
 }
 
 // Seven records for three DIR files, two of them marked; ten description lines.
@@ -80,7 +76,7 @@ class StatusReportTest : public testing::Test {
  protected:
   void SetDatabase(const std::vector<Waiting>& records, int lines, const std::string& maximum) {
     fs_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=" + maximum + "\r\n");
-    fs_.SetFile(kDatabaseFileName, DatabaseBytes(records));
+    fs_.SetFile(kDatabaseFileName, BytesOf(records));
     fs_.SetFile(kDescriptionFileName, StoreBytes(lines));
   }
 
@@ -186,9 +182,9 @@ TEST_F(StatusReportTest, DamagedDatabaseIsReportedWithItsCodeAndLeftAlone) {
     std::string dat;
     int code;
   } kCases[] = {
-      {"a torn record", DatabaseBytes(kMixed) + "xyz", 204},
-      {"lines outside veldan.msg", DatabaseBytes(outside), 205},
-      {"one of veldan's own files as DIR file", DatabaseBytes(own), 206},
+      {"a torn record", BytesOf(kMixed) + "xyz", 204},
+      {"lines outside veldan.msg", BytesOf(outside), 205},
+      {"one of veldan's own files as DIR file", BytesOf(own), 206},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

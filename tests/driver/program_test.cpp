@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fakes/captured_console.h"
@@ -44,6 +45,29 @@ class ProgramTest : public testing::Test {
   std::string LastLine() const {
     const std::vector<std::string> lines = console_.Lines();
     return lines.empty() ? std::string() : lines.back();
+  }
+  // The number (from 1) of the first call `operation` on `name` in the trace so far; 0 for none.
+  int CallNumber(std::string_view operation, std::string_view name) const {
+    const auto& trace = faulty_.trace();
+    const auto call = std::find_if(trace.begin(), trace.end(), [&](const auto& c) {
+      return c.operation == operation && c.name == name;
+    });
+    return call == trace.end() ? 0 : static_cast<int>(call - trace.begin()) + 1;
+  }
+  // A run of its own on an empty file system: its status, its console and its file calls.
+  struct EmptyRun {
+    int status = 0;
+    CapturedConsole console;
+    int calls = 0;
+  };
+  EmptyRun RunOnEmpty(const Args& args) {
+    MemoryFileSystem fs;
+    FaultyFileSystem faulty(fs);
+    EmptyRun run;
+    Platform platform{faulty, clock_, run.console};
+    run.status = RunProgram(platform, args);
+    run.calls = faulty.calls();
+    return run;
   }
   bool LogWasTouched() const {
     for (const auto& call : faulty_.trace()) {
@@ -151,38 +175,32 @@ TEST_F(ProgramTest, HelpScreenEndsTheRunBeforeAnyFile) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem fs;
-    FaultyFileSystem faulty(fs);
-    CapturedConsole console;
-    Platform platform{faulty, clock_, console};
-    EXPECT_EQ(RunProgram(platform, c.args), 0);
-    const std::vector<std::string> lines = console.Lines();
+    const EmptyRun run = RunOnEmpty(c.args);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = run.console.Lines();
     const auto help = std::find(lines.begin(), lines.end(), "-help");
     ASSERT_NE(help, lines.end());
     EXPECT_NE(std::find(help, lines.end(), "usage: veldan.exe [options including filename]"),
               lines.end());
     EXPECT_NE(std::find(help, lines.end(), "  /h = help (this help screen)"), lines.end());
-    EXPECT_FALSE(Shows(console, "-version"));
-    EXPECT_EQ(faulty.calls(), 0);
+    EXPECT_FALSE(Shows(run.console, "-version"));
+    EXPECT_EQ(run.calls, 0);
   }
 }
 
 TEST_F(ProgramTest, VersionNoticeEndsTheRunBeforeAnyFile) {
   for (const Args& args : {Args{"/V"}, Args{"-v"}, Args{"/V", "/H"}}) {
     SCOPED_TRACE(args[0] + " of " + std::to_string(args.size()));
-    MemoryFileSystem fs;
-    FaultyFileSystem faulty(fs);
-    CapturedConsole console;
-    Platform platform{faulty, clock_, console};
-    EXPECT_EQ(RunProgram(platform, args), 0);
-    const std::vector<std::string> lines = console.Lines();
+    const EmptyRun run = RunOnEmpty(args);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = run.console.Lines();
     const auto version = std::find(lines.begin(), lines.end(), "-version");
     ASSERT_NE(version, lines.end());
     EXPECT_TRUE(std::any_of(version, lines.end(), [](const std::string& line) {
       return line.find("v1.0") != std::string::npos;
     }));
-    EXPECT_FALSE(Shows(console, "-help"));
-    EXPECT_EQ(faulty.calls(), 0);
+    EXPECT_FALSE(Shows(run.console, "-help"));
+    EXPECT_EQ(run.calls, 0);
   }
 }
 
@@ -208,15 +226,12 @@ TEST_F(ProgramTest, LongHelpAndVersionActAsOptionsHAndV) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.args[0]);
-    MemoryFileSystem fs;
-    FaultyFileSystem faulty(fs);
-    CapturedConsole console;
-    Platform platform{faulty, clock_, console};
-    EXPECT_EQ(RunProgram(platform, c.args), 0);
-    const std::vector<std::string> lines = console.Lines();
+    const EmptyRun run = RunOnEmpty(c.args);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = run.console.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.screen), lines.end());
-    EXPECT_EQ(faulty.calls(), 0);
-    EXPECT_EQ(console.errors(), "");
+    EXPECT_EQ(run.calls, 0);
+    EXPECT_EQ(run.console.errors(), "");
   }
 }
 
@@ -241,12 +256,10 @@ TEST_F(ProgramTest, UnknownOptionsAreWarnedOfAndTheRunGoesOn) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem fs;
-    CapturedConsole console;
-    Platform platform{fs, clock_, console};
-    EXPECT_EQ(RunProgram(platform, c.args), 200);
-    EXPECT_EQ(console.errors(), c.errors);
-    EXPECT_EQ(console.Lines().back(), kError200Line);
+    const EmptyRun run = RunOnEmpty(c.args);
+    EXPECT_EQ(run.status, 200);
+    EXPECT_EQ(run.console.errors(), c.errors);
+    EXPECT_EQ(run.console.Lines().back(), kError200Line);
   }
 }
 
@@ -285,11 +298,7 @@ TEST_F(ProgramTest, ConfigurationNameComesFromOptionN) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem fs;
-    CapturedConsole console;
-    Platform platform{fs, clock_, console};
-    RunProgram(platform, c.args);
-    EXPECT_TRUE(Shows(console, "-configure program... reading " + c.config));
+    EXPECT_TRUE(Shows(RunOnEmpty(c.args).console, "-configure program... reading " + c.config));
   }
 }
 
@@ -339,15 +348,12 @@ TEST_F(ProgramTest, MissingConfigurationFileStopsWithCode2) {
 TEST_F(ProgramTest, StopThatCannotBeLoggedKeepsItsCode) {
   AddEmptyDatabase("X.CFG");
   ASSERT_EQ(Run({"/N=X.CFG"}), 0);
-  const auto& trace = faulty_.trace();
-  const auto open = std::find_if(trace.begin(), trace.end(), [](const auto& call) {
-    return call.operation == "open-read" && call.name == "X.CFG";
-  });
-  ASSERT_NE(open, trace.end());
+  const int open = CallNumber("open-read", "X.CFG");
+  ASSERT_GT(open, 0);
   MemoryFileSystem fs;
   fs.SetFile("X.CFG", "MAXIMUMFILESPERDAY=3\r\n");
   FaultyFileSystem faulty(fs);
-  faulty.FailCall(static_cast<int>(open - trace.begin()) + 1, 5, FaultKind::kFromThenOn);
+  faulty.FailCall(open, 5, FaultKind::kFromThenOn);
   CapturedConsole console;
   Platform platform{faulty, clock_, console};
 
@@ -407,18 +413,15 @@ TEST_F(ProgramTest, UnreadableLogStopsWithCode5AndIsNeverRecreated) {
 TEST_F(ProgramTest, FailureLocationIsRoleAndOperationInUpperCaseHex) {
   AddEmptyDatabase("X.CFG");
   ASSERT_EQ(Run({"/N=X.CFG"}), 0);
-  const auto& trace = faulty_.trace();
-  const auto close = std::find_if(trace.begin(), trace.end(), [](const auto& call) {
-    return call.operation == "close" && call.name == "X.CFG";
-  });
-  ASSERT_NE(close, trace.end());
+  const int close = CallNumber("close", "X.CFG");
+  ASSERT_GT(close, 0);
 
   MemoryFileSystem fs;
   fs.SetFile("X.CFG", fs_.File("X.CFG"));
   fs.SetFile("veldan.dat", "");
   fs.SetFile("veldan.msg", "");
   FaultyFileSystem faulty(fs);
-  faulty.FailCall(static_cast<int>(close - trace.begin()) + 1, 101);
+  faulty.FailCall(close, 101);
   CapturedConsole console;
   Platform platform{faulty, clock_, console};
   EXPECT_EQ(RunProgram(platform, {"/N=X.CFG"}), 101);
