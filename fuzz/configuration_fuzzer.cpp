@@ -101,18 +101,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Settings expected = Reference(DosLines(config));
   Expect(run.status == 0, "the run did not end in order");
-  Expect(run.console.errors().empty(), "the run wrote a diagnostic");
+  Expect(run.console.Diagnostics().empty(), "the run wrote a diagnostic but warnings");
   std::vector<std::string> echoes;
   for (const std::string& shown : run.console.Lines()) {
+    // The echoes of the values, not the move run's line for a maximum that moves nothing.
     if (shown.rfind("-miniumum files per day ", 0) == 0 ||
-        shown.rfind("-maximum files per day ", 0) == 0) {
+        (shown.rfind("-maximum files per day ", 0) == 0 &&
+         shown.rfind("-maximum files per day is ", 0) != 0)) {
       echoes.push_back(shown);
     }
   }
   Expect(echoes == expected.echoes, "the echoed limits differ from the file");
   const int moved = expected.max_per_day <= 0 ? 0 : std::min(expected.max_per_day, kEntries);
   if (moved == 0) {
-    Expect(run.Shows("-database empty, no new files to move."), "no empty-database line");
+    Expect(run.Shows("-maximum files per day is " + std::to_string(expected.max_per_day) +
+                     ", no files moved."),
+           "no line for a daily maximum that moves nothing");
   } else {
     Expect(run.Shows("-total of " + std::to_string(moved) + " file(s) processed"),
            "the batch is not MAXIMUMFILESPERDAY");

@@ -49,14 +49,19 @@ struct FakeRun {
 
   bool Shows(std::string_view line) const { return veldan::Shows(console, line); }
 
-  // A run that ended with the I/O failure stop: its line last and a diagnostic.
+  // A run that ended with the I/O failure stop: its line last on standard output and its
+  // diagnostic ("veldan: cannot ...") last on standard error, after any warnings. Only the
+  // place tells them apart: a file name may hold ": warning: " or ": note: " too.
   bool StoppedOnIoFailure() const {
     const std::vector<std::string> lines = console.Lines();
     const std::string expected = "Runtime error " + std::string(status < 100 ? "0" : "") +
                                  std::string(status < 10 ? "0" : "") + std::to_string(status) +
                                  " at ";
+    const std::string& errors = console.errors();
+    const std::size_t last_line =
+        errors.size() < 2 ? 0 : errors.rfind('\n', errors.size() - 2) + 1;  // npos + 1 is 0
     return !lines.empty() && lines.back().compare(0, expected.size(), expected) == 0 &&
-           console.errors().compare(0, 8, "veldan: ") == 0;
+           errors.compare(last_line, 15, "veldan: cannot ") == 0;
   }
 };
 

@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Expect(run.status == 0, "the build did not end in order");
-  Expect(run.console.errors().empty(), "the build wrote a diagnostic");
+  Expect(run.console.Diagnostics().empty(), "the build wrote a diagnostic but warnings");
   const Expected stored = Stored(run.memory);
   Expect(stored.store == expected.store, "veldan.msg differs from the listing's lines");
   Expect(stored.records == expected.records, "veldan.dat differs from the listing's entries");

@@ -185,7 +185,8 @@ int MovedInTheLog(const std::string& log) {
 // After a run that ended in order: the records left are the waiting ones not moved, in order.
 void ExpectPacked(const FakeRun& run, std::string_view dat, int batch) {
   const std::string after = run.memory.File(kDatabaseFileName);
-  if (run.Shows("-database empty, no new files to move.")) {
+  if (run.Shows("-database empty, no new files to move.") ||
+      run.Shows("-maximum files per day is 0, no files moved.")) {
     Expect(after == dat, "an empty batch changed veldan.dat");
     Expect(MovedInTheLog(run.memory.File("veldan.log")) == 0, "an empty batch moved something");
     return;

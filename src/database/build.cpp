@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/listing_lint.h"
 #include "database/record_file.h"
 #include "support/clock_text.h"
 #include "support/error_reporter.h"
@@ -224,11 +225,14 @@ bool Builder::ReadListing(const FileLine& file_line) {
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
 
   TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
+  ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
   Line line;
   while (listing.ReadLine(line)) {
-    const bool stored = IsEntryLine(line) ? AddEntry(line) : AddContinuation(line);
+    const bool entry = IsEntryLine(line);
+    const bool stored = entry ? AddEntry(line) : AddContinuation(line);
     if (!stored)
       return false;
+    lint.Feed(line, entry ? ListingLineKind::kEntry : ListingLineKind::kDescription);
   }
   listing.Close();
   WritePending();
@@ -236,6 +240,7 @@ bool Builder::ReadListing(const FileLine& file_line) {
   // store goes first, so that a failing write never leaves a record pointing past its lines.
   store_.Flush();
   database_.Flush();
+  for (const std::string& report : lint.Report()) platform_.console.WriteDiagnostic(report);
   return true;
 }
 
@@ -258,7 +263,10 @@ ReadResult Builder::Run() {
   }
   TextReader cdrom(platform_.fs, options_.cdrom_config_name, FileRole::kCdromConfiguration);
   Line line;
+  int number = 0;
   while (cdrom.ReadLine(line)) {
+    if (const auto warning = FileLineWarning(options_.cdrom_config_name, ++number, line))
+      console.WriteDiagnostic(*warning);
     NormalizeLine(line);
     if (!line.StartsWith(kFileKey))
       continue;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database/damage_check.h"
 #include "database/dir_entry.h"
 #include "database/packing.h"
 #include "database/record_file.h"
@@ -35,64 +36,6 @@ std::vector<DescriptionRecord> ReadDescriptions(DescriptionStore& store, const F
   lines.reserve(static_cast<std::size_t>(record.MsgCount));
   for (int i = 0; i < record.MsgCount; ++i) lines.push_back(store.Read(record.MsgStart + i));
   return lines;
-}
-
-// A text no build can store: written out, a Ctrl-Z would make the next append cut the DIR file
-// or the log there, taking delivered entries and log lines with it; a line end would split
-// the entry's lines.
-bool HoldsLineControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return c == '\r' || c == '\n' || c == '\x1a'; });
-}
-
-// Whether a line of the store that a waiting record uses holds a line end or Ctrl-Z. `edges`
-// holds, per line, the number of waiting records whose lines start there less the number
-// whose lines ended before it, so that each line is read once.
-bool UsedLineHoldsLineControl(DescriptionStore& store, const std::vector<std::int32_t>& edges) {
-  std::int32_t using_records = 0;
-  for (std::int32_t i = 0; i < store.Count(); ++i) {
-    using_records += edges[static_cast<std::size_t>(i)];
-    if (using_records > 0 && HoldsLineControl(store.Read(i).Text.view()))
-      return true;
-  }
-  return false;
-}
-
-// The first damage that would make the run write something wrong, or 0. Marked records are
-// never used again, so only waiting ones are checked.
-std::int16_t FindDamage(FileSystem& fs, Database& database) {
-  const std::int32_t lines = database.descriptions.Count();
-  if (database.files.StrayBytes() != 0 || database.descriptions.StrayBytes() != 0 ||
-      database.files.Count() > kMaxRecords || lines > kMaxRecords) {
-    return kErrorDamagedSize;
-  }
-  std::vector<std::int32_t> edges(static_cast<std::size_t>(lines) + 1, 0);
-  bool control = false;
-  // The records of one listing share their DIR file: each name is checked once in a row.
-  std::string checked_dir_file;
-  for (std::int32_t i = 0; i < database.files.Count(); ++i) {
-    const FileRecord record = database.files.Read(i);
-    if (IsMoved(record))
-      continue;
-    if (record.MsgStart < 0 || record.MsgCount < 1 || record.MsgStart + record.MsgCount > lines) {
-      return kErrorDamagedPointer;
-    }
-    if (record.DirFile.empty())
-      return kErrorDamagedDirFile;
-    if (record.DirFile.view() != checked_dir_file) {
-      if (IsOwnFile(fs, record.DirFile.str(), FileRole::kDirFile))
-        return kErrorDamagedDirFile;
-      control = control || HoldsLineControl(record.DirFile.view());
-      checked_dir_file = record.DirFile.str();
-    }
-    control =
-        control || HoldsLineControl(record.FileName.view()) || HoldsLineControl(record.Size.view());
-    ++edges[static_cast<std::size_t>(record.MsgStart)];
-    --edges[static_cast<std::size_t>(record.MsgStart + record.MsgCount)];
-  }
-  if (control || UsedLineHoldsLineControl(database.descriptions, edges))
-    return kErrorDamagedText;
-  return 0;
 }
 
 // What every step of the batch is handed.
@@ -151,9 +94,11 @@ MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& op
   Console& console = platform.console;
   console.WriteLine("-moving files...");
   MoveResult result;
+  std::int32_t waiting = 0;
   {
     Database database = OpenDatabase(platform.fs);
-    result.status = FindDamage(platform.fs, database);
+    waiting = LiveCount(database.files);
+    result.status = FindDamage(platform.fs, database.files, database.descriptions);
     result.batch_size = static_cast<std::int16_t>(
         std::min<std::int32_t>(options.max_per_day, LiveCount(database.files)));
     if (result.status == 0 && result.batch_size > 0) {
@@ -165,6 +110,13 @@ MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& op
   }
   if (result.status != 0) {
     ReportError(console, log, static_cast<std::int16_t>(result.status));
+    return result;
+  }
+  if (result.batch_size <= 0 && waiting > 0) {
+    // Entries wait, but the configuration allows none a day: saying "empty" would mislead.
+    const std::string maximum = std::to_string(options.max_per_day);
+    console.WriteLine("-maximum files per day is " + maximum + ", no files moved.");
+    log.WriteLog("maximum files per day is " + maximum + " - no files moved");
     return result;
   }
   if (result.batch_size <= 0) {

@@ -1,10 +1,12 @@
 // The configuration file.
 #include "driver/configuration.h"
 
+#include <optional>
 #include <string>
 
 #include "support/text_file.h"
 #include "support/text_helpers.h"
+#include "support/warning.h"
 
 namespace veldan {
 namespace {
@@ -12,6 +14,7 @@ namespace {
 constexpr std::string_view kMinimumKey = "MINIMUMFILESPERDAY=";
 constexpr std::string_view kMaximumKey = "MAXIMUMFILESPERDAY=";
 constexpr std::string_view kUploadKey = "UPLOAD=";
+constexpr std::string_view kRandomKey = "RANDOM";
 
 // The text of `line` after `key`, which the line begins with.
 Line ValueAfter(const Line& line, std::string_view key) {
@@ -28,26 +31,61 @@ int HexDigit(char c) {
   return -1;
 }
 
-// The digits' value, or false when a character is no digit or the value does not fit.
-bool ParseDigits(std::string_view digits, bool hex, std::uint32_t* value) {
+// The digits' value; kNotANumber when a character is no digit, kTooLarge when the value does
+// not fit.
+NumberReading ParseDigits(std::string_view digits, bool hex, std::uint32_t* value) {
   if (digits.empty())
-    return false;
+    return NumberReading::kNotANumber;
   std::uint64_t total = 0;
   for (const char c : digits) {
     const int digit = hex ? HexDigit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (digit < 0)
-      return false;
+      return NumberReading::kNotANumber;
     total = total * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
     if (total > (hex ? 0xFFFFFFFFull : 2147483647ull))
-      return false;
+      return NumberReading::kTooLarge;
   }
   *value = static_cast<std::uint32_t>(total);
-  return true;
+  return NumberReading::kExact;
+}
+
+// A value of `line` read after `key`; a value the setting does not take as written is warned
+// of.
+std::int16_t NumberValue(Platform& platform, const std::string& config_name, int number,
+                         const Line& line, std::string_view key) {
+  std::int16_t value = 0;
+  const NumberReading reading = ReadNumber(ValueAfter(line, key).view(), &value);
+  const std::string setting(key.substr(0, key.size() - 1));
+  const char* kWhy[] = {"", "is not a number", "is too large", "does not fit in 16 bits"};
+  if (reading != NumberReading::kExact) {
+    platform.console.WriteDiagnostic(Warning(config_name, number,
+                                             "the value of " + setting + " " +
+                                                 kWhy[static_cast<int>(reading)] +
+                                                 "; it counts as " + std::to_string(value)));
+  }
+  return value;
+}
+
+// Warns of a line that looks like a line of a known key and is not read as one.
+void WarnIfUnread(Platform& platform, const std::string& config_name, int number, const Line& raw) {
+  const std::optional<UnreadKey> unread =
+      FindUnreadKey(raw, {"MAXIMUMFILESPERDAY", "MINIMUMFILESPERDAY", "UPLOAD", kRandomKey});
+  if (!unread)
+    return;
+  std::string reason = unread->reason;
+  if (reason.empty() && unread->key == kRandomKey)
+    reason = "RANDOM takes TRUE or FALSE (every draw is random)";
+  if (reason.empty())
+    return;
+  platform.console.WriteDiagnostic(Warning(
+      config_name, number,
+      "\"" + unread->shown + "\" is not read as " + std::string(unread->key) + ": " + reason));
 }
 
 }  // namespace
 
-std::int16_t ParseNumber(std::string_view text) {
+NumberReading ReadNumber(std::string_view text, std::int16_t* value) {
+  *value = 0;
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -57,13 +95,22 @@ std::int16_t ParseNumber(std::string_view text) {
   const bool hex = !text.empty() && text.front() == '$';
   if (hex)
     text.remove_prefix(1);
-  std::uint32_t value = 0;
-  if (!ParseDigits(text, hex, &value))
-    return 0;
+  std::uint32_t digits = 0;
+  const NumberReading reading = ParseDigits(text, hex, &digits);
+  if (reading != NumberReading::kExact)
+    return reading;
+  const bool fits = hex ? digits <= 0xFFFFu : digits <= (negative ? 32768u : 32767u);
   if (negative)
-    value = 0u - value;
-  const auto low = static_cast<std::uint16_t>(value & 0xFFFFu);
-  return static_cast<std::int16_t>(low >= 0x8000u ? static_cast<int>(low) - 0x10000 : low);
+    digits = 0u - digits;
+  const auto low = static_cast<std::uint16_t>(digits & 0xFFFFu);
+  *value = static_cast<std::int16_t>(low >= 0x8000u ? static_cast<int>(low) - 0x10000 : low);
+  return fits ? NumberReading::kExact : NumberReading::kCut;
+}
+
+std::int16_t ParseNumber(std::string_view text) {
+  std::int16_t value = 0;
+  ReadNumber(text, &value);
+  return value;
 }
 
 void ReadConfiguration(Platform& platform, RunSettings& settings) {
@@ -73,23 +120,28 @@ void ReadConfiguration(Platform& platform, RunSettings& settings) {
   settings.MinPerDay = 10;
   settings.UploadText = "";
 
-  TextReader reader(platform.fs, settings.ConfigName.str(), FileRole::kConfiguration);
+  const std::string name = settings.ConfigName.str();
+  TextReader reader(platform.fs, name, FileRole::kConfiguration);
   Line line;
+  int number = 0;
   while (reader.ReadLine(line)) {
+    ++number;
     Line raw = line;
     NormalizeLine(line);
     if (line == "RANDOM=TRUE" || line == "RANDOM=FALSE")
       continue;  // every draw is random
     if (line.StartsWith(kMinimumKey)) {
-      settings.MinPerDay = ParseNumber(ValueAfter(line, kMinimumKey).view());
+      settings.MinPerDay = NumberValue(platform, name, number, line, kMinimumKey);
       console.WriteLine("-miniumum files per day " + std::to_string(settings.MinPerDay));
     } else if (line.StartsWith(kUploadKey)) {
       // Counted from the key itself, so spaces before the key do not leak into the value.
       TrimLeading(raw);
       settings.UploadText = ValueAfter(raw, kUploadKey);
     } else if (line.StartsWith(kMaximumKey)) {
-      settings.MaxPerDay = ParseNumber(ValueAfter(line, kMaximumKey).view());
+      settings.MaxPerDay = NumberValue(platform, name, number, line, kMaximumKey);
       console.WriteLine("-maximum files per day " + std::to_string(settings.MaxPerDay));
+    } else {
+      WarnIfUnread(platform, name, number, raw);
     }
   }
   reader.Close();

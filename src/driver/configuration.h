@@ -11,12 +11,25 @@
 namespace veldan {
 
 // Reads ConfigName and fills MaxPerDay, MinPerDay and UploadText, echoing the limits on the
-// console. A file that cannot be opened or read is the I/O failure stop (2 when missing).
+// console. A value read otherwise than written, and a line that looks like one of the keys but
+// is not read (a space before "=", a byte-order mark, ...), are warned of on standard error.
+// A file that cannot be opened or read is the I/O failure stop (2 when missing).
 void ReadConfiguration(Platform& platform, RunSettings& settings);
 
 // A number value: leading spaces, an optional sign, then decimal digits or "$" and hex
 // digits. Junk, an empty value or a value beyond 32 bits gives 0; the result is the low 16
 // bits, read as signed.
 std::int16_t ParseNumber(std::string_view text);
+
+// How ReadNumber read a value: as written, or otherwise than written.
+enum class NumberReading {
+  kExact,
+  kNotANumber,  // junk or an empty value: 0
+  kTooLarge,    // beyond 32 bits: 0
+  kCut,         // beyond 16 bits (decimal -32768 to 32767, hex to $FFFF): the low 16 bits
+};
+
+// ParseNumber's value into `value`, and how it was read.
+NumberReading ReadNumber(std::string_view text, std::int16_t* value);
 
 }  // namespace veldan

@@ -1,12 +1,16 @@
 // The program driver.
 #include "driver/program.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "database/build.h"
 #include "database/move_run.h"
 #include "database/selection.h"
+#include "database/status_report.h"
 #include "driver/configuration.h"
 #include "driver/run_settings.h"
 #include "support/activity_log.h"
@@ -15,6 +19,7 @@
 #include "support/file_probe.h"
 #include "support/io_failure.h"
 #include "support/text_helpers.h"
+#include "support/warning.h"
 
 namespace veldan {
 namespace {
@@ -70,7 +75,18 @@ constexpr Option kOptions[] = {
        settings.ConfigName = word.CopyFrom(kValueStart);
        return OptionResult::kGoOn;
      }},
+    {'S',
+     [](const Line&, RunSettings& settings, Console&) {
+       settings.StatusMode = true;
+       return OptionResult::kGoOn;
+     }},
     {'V', [](const Line&, RunSettings&, Console&) { return OptionResult::kVersion; }},
+};
+
+// The long forms of other programs' conventions, as the whole (normalised) word.
+constexpr std::pair<std::string_view, OptionResult> kLongOptions[] = {
+    {"--HELP", OptionResult::kHelp},
+    {"--VERSION", OptionResult::kVersion},
 };
 
 void PaintBanner(Console& console) {
@@ -104,29 +120,45 @@ void EchoArguments(Console& console, const std::vector<std::string>& args) {
   }
 }
 
-// Acts on every option word, first to last; stops at a help or version request.
+// Acts on every option word, first to last; stops at a help or version request. An option
+// word whose letter is no option is ignored with a warning; other words without a word.
 OptionResult InterpretArguments(const std::vector<std::string>& args, RunSettings& settings,
                                 Console& console) {
   for (const std::string& arg : args) {
     Line word(arg);
     NormalizeLine(word);
-    if (word.size() < 2 || (word.CharAt(1) != '/' && word.CharAt(1) != '-'))
+    if (word.empty() || (word.CharAt(1) != '/' && word.CharAt(1) != '-'))
       continue;
-    for (const Option& option : kOptions) {
-      if (option.letter != word.CharAt(2))
-        continue;
-      const OptionResult result = option.handler(word, settings, console);
-      if (result != OptionResult::kGoOn)
+    for (const auto& [long_form, result] : kLongOptions) {
+      if (word == long_form)
         return result;
     }
+    const Option* option = nullptr;
+    for (const Option& candidate : kOptions) {
+      if (word.size() >= 2 && candidate.letter == word.CharAt(2))
+        option = &candidate;
+    }
+    if (option == nullptr) {
+      console.WriteDiagnostic(
+          Warning("\"" + Shown(arg) + "\" is not an option and is ignored (veldan /H lists them)"));
+      continue;
+    }
+    const OptionResult result = option->handler(word, settings, console);
+    if (result != OptionResult::kGoOn)
+      return result;
   }
   return OptionResult::kGoOn;
 }
 
 // The working mode the settings ask for; answers the exit status. `completed` tells whether the
-// run ends with the closing lines.
+// run ends with the closing lines. The status report goes before the build: it changes nothing.
 int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
             SelectionGenerator& generator, bool* completed) {
+  if (settings.StatusMode) {
+    const int status = ReportStatus(platform, log, {settings.MaxPerDay});
+    *completed = status == 0;
+    return status;
+  }
   if (settings.InitMode) {
     const BuildResult result =
         BuildDatabase(platform, log, {settings.CdromConfigName.str(), settings.RecreateDirs});
@@ -139,18 +171,42 @@ int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
   return result.status;
 }
 
+// What a run has opened, kept outside the block that the stops break off: a stop still adds its
+// reason to the run's log, while the directory is still locked.
+struct OpenRun {
+  std::optional<WorkDirectoryLock> lock;
+  std::optional<ActivityLog> log;
+};
+
+// Logs the reason of a stop after the run's last event, so that a log read without the
+// console shows why the run ended there.
+void LogTheStop(OpenRun& run, std::initializer_list<std::string_view> messages) {
+  if (!run.log)
+    return;
+  // The one catch of the I/O failure stop besides RunProgram's: the run is ending with its own
+  // code already, and a log that refuses these lines loses nothing it held.
+  try {
+    for (const std::string_view message : messages) run.log->WriteLog(message);
+  } catch (const IoFailure&) {
+  }
+}
+
 // The run after the command line has been read: the run lock, the opening log lines, the
 // configuration, the working mode and the closing lines.
-int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerator& generator) {
+int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerator& generator,
+                    OpenRun& run) {
   // Two copies at once would share veldan.tmp and the DIR files; the second one does nothing.
-  const std::optional<WorkDirectoryLock> lock = WorkDirectoryLock::Take(platform.fs);
+  std::optional<WorkDirectoryLock> lock = WorkDirectoryLock::Take(platform.fs);
   if (!lock) {
     platform.console.WriteLine(
         "-another copy of VELDAN is running in this directory; nothing was done.");
     return kLockViolation;
   }
-  ActivityLog log(platform.fs, platform.clock, settings.LogEnabled);
-  if (settings.LogEnabled && FileExists(platform.fs, kLogFileName, FileRole::kLog))
+  run.lock.emplace(std::move(*lock));
+  // The status report writes no log line.
+  const bool logging = settings.LogEnabled && !settings.StatusMode;
+  ActivityLog& log = run.log.emplace(platform.fs, platform.clock, logging);
+  if (logging && FileExists(platform.fs, kLogFileName, FileRole::kLog))
     log.WriteLogSeparator();
   log.WriteLog(kStartMessage);
 
@@ -186,6 +242,7 @@ void ShowHelp(Console& console) {
       "  /l = do not write log file",
       "  /d = delete and re-create dir files upon initialization",
       "  /h = help (this help screen)",
+      "  /s = show the status of the database (changes no file)",
       "",
       "To obtain the latest copy of VELDAN:",
       "",
@@ -205,6 +262,7 @@ void ShowVersion(Console& console) {
 
 int RunProgram(Platform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
+  OpenRun run;
   try {
     // The seed comes first, so that it differs from run to run.
     SelectionGenerator generator = SelectionGenerator::FromTime(platform.clock.Time());
@@ -216,13 +274,16 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args) {
       case OptionResult::kVersion: ShowVersion(console); return 0;
       case OptionResult::kGoOn: break;
     }
-    return RunWithSettings(platform, settings, generator);
+    return RunWithSettings(platform, settings, generator, run);
   } catch (const IoFailure& failure) {
     console.WriteFinalLine(failure.RuntimeErrorLine());
     console.WriteDiagnostic(failure.Diagnostic());
+    if (failure.role != FileRole::kLog)
+      LogTheStop(run, {failure.RuntimeErrorLine(), failure.Reason()});
     return failure.code;
   } catch (const UserBreak&) {
     console.WriteFinalLine("^C");
+    LogTheStop(run, {"Ctrl-C - run broken off by the user"});
     return 255;
   }
 }

@@ -14,6 +14,7 @@ struct RunSettings {
   bool InitMode = false;
   bool RecreateDirs = false;
   bool LogEnabled = true;
+  bool StatusMode = false;  // option S: the status report, which changes no file
   std::int16_t MaxPerDay = 10;
   std::int16_t MinPerDay = 10;
   BoundedText<128> UploadText;

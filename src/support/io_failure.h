@@ -1,7 +1,9 @@
 // The I/O failure stop: a failing file operation ends the run at once, from any depth. It is
 // raised only through ThrowIoFailure (by the checked file layer, and by the callers above it
 // that refuse an operation themselves) and caught once, in RunProgram, which prints
-// "Runtime error CCC at SSSS:OOOO." and ends the run with the failure code as exit status.
+// "Runtime error CCC at SSSS:OOOO." and ends the run with the failure code as exit status (the
+// one other catch is around the log lines that record the stop: their failure is ignored; the
+// build catches it only to remove its new files, and passes it on).
 // SSSS names the file (its role in the run) and OOOO the operation, so a location reads the
 // same in every build.
 #pragma once
@@ -52,7 +54,9 @@ struct IoFailure {
   std::string Location() const;
   // "Runtime error 002 at 0002:0001."
   std::string RuntimeErrorLine() const;
-  // "veldan: cannot open VELDAN.CFG for reading: file not found"
+  // "cannot open VELDAN.CFG for reading: file not found"
+  std::string Reason() const;
+  // "veldan: " and the reason.
   std::string Diagnostic() const;
 };
 

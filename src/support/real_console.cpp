@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace veldan {
 namespace {
@@ -28,9 +30,18 @@ int AnsiColour(int colour) {
   return kAnsi[colour & 7];
 }
 
+// Colours go only to a terminal, and not when the environment asks for none: NO_COLOR set to
+// anything, or TERM=dumb.
+bool ColoursWanted() {
+  if (isatty(STDOUT_FILENO) != 1 || std::getenv("NO_COLOR") != nullptr)
+    return false;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::string_view(term) != "dumb";
+}
+
 }  // namespace
 
-RealConsole::RealConsole() : colour_(isatty(STDOUT_FILENO) == 1) {
+RealConsole::RealConsole() : colour_(ColoursWanted()) {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);

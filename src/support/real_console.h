@@ -1,5 +1,6 @@
 // The terminal: colours as ANSI sequences when standard output is a terminal, plain text when
-// it is redirected. Ctrl-C (SIGINT) requests a user break; a second Ctrl-C ends at once.
+// it is redirected or the environment asks for none (NO_COLOR set, or TERM=dumb). Ctrl-C
+// (SIGINT) requests a user break; a second Ctrl-C ends at once.
 #pragma once
 
 #include "support/console.h"

@@ -30,36 +30,11 @@ namespace {
 // The frozen clock's day as DateStr; listing lines carry other dates on purpose.
 constexpr CalendarDate kBuildDate{1995, 6, 17};
 constexpr const char* kBuildDay = "06-17-95";
-constexpr const char* kListingDay = "01-15-95";
 
 // The most records and description lines that 16-bit indices can reach.
 constexpr int kMaxLines = 32768;
 
 const std::vector<std::string> kBuildArgs = {"/I", "/N=V.CFG", "/C=CD.CFG"};
-
-std::string PadRight(std::string_view text, std::size_t width) {
-  std::string padded(text);
-  if (padded.size() < width) {
-    padded.append(width - padded.size(), ' ');
-  }
-  return padded;
-}
-
-std::string PadLeft(std::string_view text, std::size_t width) {
-  std::string padded = text.size() < width ? std::string(width - text.size(), ' ') : "";
-  return padded.append(text);
-}
-
-// A listing line in DIR layout: the name in columns 1 to 13, the size right-aligned in 14 to
-// 21, the date in 24 to 31 and the description from column 34.
-std::string EntryLine(std::string_view name, std::string_view size, std::string_view description,
-                      std::string_view date = kListingDay) {
-  return PadRight(name, 13) + PadLeft(size, 8) + "  " + std::string(date) + "  " +
-         std::string(description);
-}
-
-// A continuation line whose text starts in column 32.
-std::string Continuation(std::string_view text) { return std::string(31, ' ') + std::string(text); }
 
 // The Summary of a record stamped with the build day.
 std::string Built(std::string_view name, std::string_view size, std::string_view dir_file,
@@ -410,7 +385,7 @@ TEST_F(BuildTest, TerminalOnStandardInputIsToldHowToEndTheFileLines) {
 
     ASSERT_EQ(RunProgram(platform, c.args), 0);
 
-    EXPECT_EQ(console.errors(), c.errors);
+    EXPECT_EQ(console.Diagnostics(), c.errors);
     EXPECT_EQ(RecordsIn(memory_).size(), 1u);
   }
 }

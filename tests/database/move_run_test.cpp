@@ -391,10 +391,19 @@ TEST_F(MoveRunTest, NoBatchToMoveLeavesEveryFileUntouched) {
     const char* label;
     int records;
     const char* maximum;
+    const char* console_line;
+    const char* log_message;
   } cases[] = {
-      {"maximum of 0", 3, "0"},
-      {"negative maximum", 3, "-4"},
-      {"empty database", 0, "10"},
+      {"maximum of 0", 3, "0", "-maximum files per day is 0, no files moved.",
+       "maximum files per day is 0 - no files moved"},
+      {"negative maximum", 3, "-4", "-maximum files per day is -4, no files moved.",
+       "maximum files per day is -4 - no files moved"},
+      {"hexadecimal maximum of 0", 1, "$0", "-maximum files per day is 0, no files moved.",
+       "maximum files per day is 0 - no files moved"},
+      {"empty database", 0, "10", "-database empty, no new files to move.",
+       "database empty - no new files to move"},
+      {"empty database and a maximum of 0", 0, "0", "-database empty, no new files to move.",
+       "database empty - no new files to move"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -406,10 +415,8 @@ TEST_F(MoveRunTest, NoBatchToMoveLeavesEveryFileUntouched) {
 
     EXPECT_EQ(Run(), 0);
 
-    EXPECT_EQ(
-        ConsoleFromMoving(),
-        (std::vector<std::string>{"-moving files...", "-database empty, no new files to move."}));
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"database empty - no new files to move"}));
+    EXPECT_EQ(ConsoleFromMoving(), (std::vector<std::string>{"-moving files...", c.console_line}));
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.log_message});
     EXPECT_EQ(FilesButTheLog(), before);
   }
 }
@@ -549,9 +556,12 @@ TEST_F(MoveRunTest, MissingDatabaseFileStopsWithCodeTwo) {
     const char* label;
     const char* missing;
     const char* runtime_error;
+    const char* reason;
   } cases[] = {
-      {"no veldan.dat", kDatabaseFileName, "Runtime error 002 at 0006:0004."},
-      {"no veldan.msg", kDescriptionFileName, "Runtime error 002 at 0007:0001."},
+      {"no veldan.dat", kDatabaseFileName, "Runtime error 002 at 0006:0004.",
+       "cannot open veldan.dat for updating: file not found"},
+      {"no veldan.msg", kDescriptionFileName, "Runtime error 002 at 0007:0001.",
+       "cannot open veldan.msg for reading: file not found"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -565,7 +575,8 @@ TEST_F(MoveRunTest, MissingDatabaseFileStopsWithCodeTwo) {
     EXPECT_EQ(Run(), 2);
 
     EXPECT_EQ(console_.Lines().back(), c.runtime_error);
-    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    // The log tells why the run ended.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{c.runtime_error, c.reason}));
     EXPECT_EQ(FilesButTheLog(), before);
   }
 }
@@ -629,7 +640,7 @@ TEST_F(MoveRunTest, DamagedDatabaseIsReportedBeforeAnythingIsWritten) {
 }
 
 // A single entry whose DIR file fails at one operation: the run stops with that failure, the
-// entry stays waiting with nothing logged for it, and the next run delivers it.
+// entry stays waiting with nothing logged for it but the stop, and the next run delivers it.
 TEST_F(MoveRunTest, DirFileFailureStopsBeforeTheEntryIsLoggedOrMarked) {
   const struct {
     const char* label;
@@ -638,21 +649,28 @@ TEST_F(MoveRunTest, DirFileFailureStopsBeforeTheEntryIsLoggedOrMarked) {
     int code;
     FaultKind kind;
     const char* runtime_error;
+    const char* reason;
   } cases[] = {
-      {"open refused", true, "open-append", 5, FaultKind::kOnce, "Runtime error 005 at 0005:0003."},
+      {"open refused", true, "open-append", 5, FaultKind::kOnce, "Runtime error 005 at 0005:0003.",
+       "cannot open DIRS/GAMES.DIR for appending: file access denied"},
       {"new file cannot be created", false, "open-append", 3, FaultKind::kOnce,
-       "Runtime error 003 at 0005:0003."},
+       "Runtime error 003 at 0005:0003.",
+       "cannot open DIRS/GAMES.DIR for appending: path not found"},
       {"old lines cannot be read", true, "read", 100, FaultKind::kOnce,
-       "Runtime error 100 at 0005:0005."},
+       "Runtime error 100 at 0005:0005.", "cannot read DIRS/GAMES.DIR: disk read error"},
       {"Ctrl-Z cannot be cut", true, "truncate", 101, FaultKind::kOnce,
-       "Runtime error 101 at 0005:0008."},
-      {"write fails", true, "write", 101, FaultKind::kOnce, "Runtime error 101 at 0005:0006."},
+       "Runtime error 101 at 0005:0008.", "cannot cut DIRS/GAMES.DIR: disk write error"},
+      {"write fails", true, "write", 101, FaultKind::kOnce, "Runtime error 101 at 0005:0006.",
+       "cannot write DIRS/GAMES.DIR: disk write error"},
       {"half of the write reaches the file", true, "write", 101, FaultKind::kHalfWrite,
-       "Runtime error 101 at 0005:0006."},
-      {"sync fails", true, "sync", 101, FaultKind::kOnce, "Runtime error 101 at 0005:0009."},
-      {"close fails", true, "close", 101, FaultKind::kOnce, "Runtime error 101 at 0005:000A."},
+       "Runtime error 101 at 0005:0006.", "cannot write DIRS/GAMES.DIR: disk write error"},
+      {"sync fails", true, "sync", 101, FaultKind::kOnce, "Runtime error 101 at 0005:0009.",
+       "cannot sync DIRS/GAMES.DIR to disk: disk write error"},
+      {"close fails", true, "close", 101, FaultKind::kOnce, "Runtime error 101 at 0005:000A.",
+       "cannot close DIRS/GAMES.DIR: disk write error"},
       {"directory of the new file cannot be synced", false, "sync-directory", 152, FaultKind::kOnce,
-       "Runtime error 152 at 0005:000D."},
+       "Runtime error 152 at 0005:000D.",
+       "cannot sync the directory of DIRS/GAMES.DIR to disk: drive not ready"},
   };
   const std::string dir = "DIRS/GAMES.DIR";
   for (const auto& c : cases) {
@@ -672,7 +690,7 @@ TEST_F(MoveRunTest, DirFileFailureStopsBeforeTheEntryIsLoggedOrMarked) {
     EXPECT_EQ(Run(k, c.code, c.kind), c.code);
 
     EXPECT_EQ(console_.Lines().back(), c.runtime_error);
-    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Messages(), (std::vector<std::string>{c.runtime_error, c.reason}));
     EXPECT_EQ(fs_.File(kDatabaseFileName), database);
     EXPECT_FALSE(Shows(console_, "-packing database"));
     EXPECT_FALSE(fs_.HasFile(kPackFileName));

@@ -90,6 +90,63 @@ TEST(ReadConfigurationTest, FillsTheSettingsFromItsKeys) {
   }
 }
 
+// Each warning goes to standard error and the value is what it was without it.
+TEST(ReadConfigurationTest, WarnsOfLinesAndValuesNotReadAsWritten) {
+  const std::string where = "veldan: X.CFG:1: warning: ";
+  const struct {
+    const char* name;
+    std::string content;
+    int max;
+    std::string errors;
+  } kCases[] = {
+      {"keys as written draw nothing",
+       "; daily limits\r\nRANDOM=TRUE\r\n  maximumfilesperday=3  \r\nMINIMUMFILESPERDAY=-3\r\n"
+       "UPLOAD=\r\nUPLOAD=a = b\r\nMAXIMUM=9\r\nMAXIMUMFILESPERDAY=$FFFF\r\n",
+       -1, ""},
+      {"a space before the equals sign", "MAXIMUMFILESPERDAY = 2\r\n", 10,
+       where + "\"MAXIMUMFILESPERDAY = 2\" is not read as MAXIMUMFILESPERDAY: a space or tab "
+               "comes before \"=\"\n"},
+      {"a byte-order mark on the first line", "\xEF\xBB\xBFMAXIMUMFILESPERDAY=2\r\n", 10,
+       where + "\"MAXIMUMFILESPERDAY=2\" is not read as MAXIMUMFILESPERDAY: it starts with a "
+               "UTF-8 byte-order mark (save the file without it)\n"},
+      {"a tab before the key", "\tUPLOAD=Fresh\r\n", 10,
+       where + "\"^IUPLOAD=Fresh\" is not read as UPLOAD: a tab or control character comes "
+               "before the key\n"},
+      {"a key written apart", "Maximum Files Per Day=2\r\n", 10,
+       where + "\"Maximum Files Per Day=2\" is not read as MAXIMUMFILESPERDAY: its key holds "
+               "spaces or other characters\n"},
+      {"a lower-case key the normalisation does not fix", "maxımumfilesperday=2\r\n", 10,
+       where + "\"maxımumfilesperday=2\" is not read as MAXIMUMFILESPERDAY: its key holds a "
+               "letter outside A to Z\n"},
+      {"RANDOM with another value", "RANDOM=YES\r\n", 10,
+       where + "\"RANDOM=YES\" is not read as RANDOM: RANDOM takes TRUE or FALSE (every draw is "
+               "random)\n"},
+      {"a value that is not a number", "MAXIMUMFILESPERDAY=3 files\r\n", 0,
+       where + "the value of MAXIMUMFILESPERDAY is not a number; it counts as 0\n"},
+      {"an empty value", "MAXIMUMFILESPERDAY=\r\n", 0,
+       where + "the value of MAXIMUMFILESPERDAY is not a number; it counts as 0\n"},
+      {"a value beyond 16 bits", "MAXIMUMFILESPERDAY=70000\r\n", 4464,
+       where + "the value of MAXIMUMFILESPERDAY does not fit in 16 bits; it counts as 4464\n"},
+      {"a value beyond 32 bits", "MAXIMUMFILESPERDAY=4294967296\r\n", 0,
+       where + "the value of MAXIMUMFILESPERDAY is too large; it counts as 0\n"},
+      {"a minimum that is not a number", "MINIMUMFILESPERDAY=two\r\n", 10,
+       where + "the value of MINIMUMFILESPERDAY is not a number; it counts as 0\n"},
+      {"the line number of each",
+       "RANDOM=TRUE\r\nMAXIMUMFILESPERDAY=3\r\nUPLOAD =x\r\n\r\nMAXIMUMFILESPERDAY=x\r\n", 0,
+       "veldan: X.CFG:3: warning: \"UPLOAD =x\" is not read as UPLOAD: a space or tab comes "
+       "before \"=\"\n"
+       "veldan: X.CFG:5: warning: the value of MAXIMUMFILESPERDAY is not a number; it counts "
+       "as 0\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ConfigurationRun config(c.content);
+    config.Read();
+    EXPECT_EQ(config.console.errors(), c.errors);
+    EXPECT_EQ(config.settings.MaxPerDay, c.max);
+  }
+}
+
 TEST(ReadConfigurationTest, MissingFileIsTheFailureStopAfterTheEchoLine) {
   ConfigurationRun config("");
   config.settings.ConfigName = "NONE.CFG";
@@ -158,6 +215,37 @@ TEST(ParseNumberTest, ReadsSignedDecimalOrHexIntoSixteenBits) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
     EXPECT_EQ(ParseNumber(c.text), c.expected);
+  }
+}
+
+TEST(ReadNumberTest, TellsWhetherTheValueIsReadAsWritten) {
+  const struct {
+    const char* text;
+    int value;
+    NumberReading reading;
+  } kCases[] = {
+      {"5", 5, NumberReading::kExact},
+      {" -32768", -32768, NumberReading::kExact},
+      {"32767", 32767, NumberReading::kExact},
+      {"$FFFF", -1, NumberReading::kExact},
+      {"-$10", -16, NumberReading::kExact},
+      {"32768", -32768, NumberReading::kCut},
+      {"-32769", 32767, NumberReading::kCut},
+      {"$10000", 0, NumberReading::kCut},
+      {"70000", 4464, NumberReading::kCut},
+      {"2147483648", 0, NumberReading::kTooLarge},
+      {"$100000000", 0, NumberReading::kTooLarge},
+      {"", 0, NumberReading::kNotANumber},
+      {"5 ", 0, NumberReading::kNotANumber},
+      {"abc", 0, NumberReading::kNotANumber},
+      {"$", 0, NumberReading::kNotANumber},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    std::int16_t value = 99;
+    EXPECT_EQ(ReadNumber(c.text, &value), c.reading);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(ParseNumber(c.text), c.value);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fakes/captured_console.h"
@@ -44,6 +45,29 @@ class ProgramTest : public testing::Test {
   std::string LastLine() const {
     const std::vector<std::string> lines = console_.Lines();
     return lines.empty() ? std::string() : lines.back();
+  }
+  // The number (from 1) of the first call `operation` on `name` in the trace so far; 0 for none.
+  int CallNumber(std::string_view operation, std::string_view name) const {
+    const auto& trace = faulty_.trace();
+    const auto call = std::find_if(trace.begin(), trace.end(), [&](const auto& c) {
+      return c.operation == operation && c.name == name;
+    });
+    return call == trace.end() ? 0 : static_cast<int>(call - trace.begin()) + 1;
+  }
+  // A run of its own on an empty file system: its status, its console and its file calls.
+  struct EmptyRun {
+    int status = 0;
+    CapturedConsole console;
+    int calls = 0;
+  };
+  EmptyRun RunOnEmpty(const Args& args) {
+    MemoryFileSystem fs;
+    FaultyFileSystem faulty(fs);
+    EmptyRun run;
+    Platform platform{faulty, clock_, run.console};
+    run.status = RunProgram(platform, args);
+    run.calls = faulty.calls();
+    return run;
   }
   bool LogWasTouched() const {
     for (const auto& call : faulty_.trace()) {
@@ -151,38 +175,91 @@ TEST_F(ProgramTest, HelpScreenEndsTheRunBeforeAnyFile) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem fs;
-    FaultyFileSystem faulty(fs);
-    CapturedConsole console;
-    Platform platform{faulty, clock_, console};
-    EXPECT_EQ(RunProgram(platform, c.args), 0);
-    const std::vector<std::string> lines = console.Lines();
+    const EmptyRun run = RunOnEmpty(c.args);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = run.console.Lines();
     const auto help = std::find(lines.begin(), lines.end(), "-help");
     ASSERT_NE(help, lines.end());
     EXPECT_NE(std::find(help, lines.end(), "usage: veldan.exe [options including filename]"),
               lines.end());
     EXPECT_NE(std::find(help, lines.end(), "  /h = help (this help screen)"), lines.end());
-    EXPECT_FALSE(Shows(console, "-version"));
-    EXPECT_EQ(faulty.calls(), 0);
+    EXPECT_FALSE(Shows(run.console, "-version"));
+    EXPECT_EQ(run.calls, 0);
   }
 }
 
 TEST_F(ProgramTest, VersionNoticeEndsTheRunBeforeAnyFile) {
   for (const Args& args : {Args{"/V"}, Args{"-v"}, Args{"/V", "/H"}}) {
     SCOPED_TRACE(args[0] + " of " + std::to_string(args.size()));
-    MemoryFileSystem fs;
-    FaultyFileSystem faulty(fs);
-    CapturedConsole console;
-    Platform platform{faulty, clock_, console};
-    EXPECT_EQ(RunProgram(platform, args), 0);
-    const std::vector<std::string> lines = console.Lines();
+    const EmptyRun run = RunOnEmpty(args);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = run.console.Lines();
     const auto version = std::find(lines.begin(), lines.end(), "-version");
     ASSERT_NE(version, lines.end());
     EXPECT_TRUE(std::any_of(version, lines.end(), [](const std::string& line) {
       return line.find("v1.0") != std::string::npos;
     }));
-    EXPECT_FALSE(Shows(console, "-help"));
-    EXPECT_EQ(faulty.calls(), 0);
+    EXPECT_FALSE(Shows(run.console, "-help"));
+    EXPECT_EQ(run.calls, 0);
+  }
+}
+
+TEST_F(ProgramTest, HelpScreenListsTheStatusOptionAfterTheOthers) {
+  ASSERT_EQ(Run({"/H"}), 0);
+  const std::vector<std::string> lines = console_.Lines();
+  const auto help = std::find(lines.begin(), lines.end(), "  /h = help (this help screen)");
+  ASSERT_NE(help, lines.end());
+  ASSERT_GE(lines.end() - help, 3);
+  EXPECT_EQ(help[1], "  /s = show the status of the database (changes no file)");
+  EXPECT_EQ(help[2], "");
+}
+
+TEST_F(ProgramTest, LongHelpAndVersionActAsOptionsHAndV) {
+  const struct {
+    Args args;
+    const char* screen;
+  } kCases[] = {
+      {{"--help"}, "-help"},
+      {{"--HELP", "/V"}, "-help"},
+      {{"--version"}, "-version"},
+      {{"/N=X.CFG", "--Version"}, "-version"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0]);
+    const EmptyRun run = RunOnEmpty(c.args);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = run.console.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.screen), lines.end());
+    EXPECT_EQ(run.calls, 0);
+    EXPECT_EQ(run.console.errors(), "");
+  }
+}
+
+// An option word whose letter is no option is warned of on standard error and passed over;
+// other words are passed over without a word, as before. Without /N= the run goes on to
+// error 200.
+TEST_F(ProgramTest, UnknownOptionsAreWarnedOfAndTheRunGoesOn) {
+  const auto ignored = [](const std::string& word) {
+    return "veldan: warning: \"" + word +
+           "\" is not an option and is ignored (veldan /H lists them)\n";
+  };
+  const struct {
+    const char* name;
+    Args args;
+    std::string errors;
+  } kCases[] = {
+      {"an unknown letter", {"/Q"}, ignored("/Q")},
+      {"an unknown long option", {"--dry-run"}, ignored("--dry-run")},
+      {"a lone slash and a lone hyphen", {"/", "-"}, ignored("/") + ignored("-")},
+      {"known options and plain words draw nothing", {"/l", "-L", "word", "N=X.CFG", ""}, ""},
+      {"a known letter with more after it draws nothing", {"/Later"}, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const EmptyRun run = RunOnEmpty(c.args);
+    EXPECT_EQ(run.status, 200);
+    EXPECT_EQ(run.console.errors(), c.errors);
+    EXPECT_EQ(run.console.Lines().back(), kError200Line);
   }
 }
 
@@ -221,11 +298,7 @@ TEST_F(ProgramTest, ConfigurationNameComesFromOptionN) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    MemoryFileSystem fs;
-    CapturedConsole console;
-    Platform platform{fs, clock_, console};
-    RunProgram(platform, c.args);
-    EXPECT_TRUE(Shows(console, "-configure program... reading " + c.config));
+    EXPECT_TRUE(Shows(RunOnEmpty(c.args).console, "-configure program... reading " + c.config));
   }
 }
 
@@ -262,8 +335,66 @@ TEST_F(ProgramTest, MissingConfigurationFileStopsWithCode2) {
   EXPECT_EQ(LastLine(), "Runtime error 002 at 0002:0001.");
   EXPECT_EQ(console_.errors(), "veldan: cannot open X.CFG for reading: file not found\n");
   EXPECT_EQ(console_.Text().find("veldan: cannot"), std::string::npos);
-  // The run was opened in the log before the configuration was read.
-  EXPECT_EQ(fs_.File(kLogFileName), kNewLogHeader + kStartEntry);
+  // The run was opened in the log before the configuration was read; the log tells why the
+  // run ended there.
+  EXPECT_EQ(fs_.File(kLogFileName),
+            kNewLogHeader + kStartEntry +
+                "01-03-95 @ 09:05:07  Runtime error 002 at 0002:0001.\r\n" +
+                "01-03-95 @ 09:05:07  cannot open X.CFG for reading: file not found\r\n");
+}
+
+// The line that logs a stop may fail too: the run still ends with the first failure's code and
+// diagnostic.
+TEST_F(ProgramTest, StopThatCannotBeLoggedKeepsItsCode) {
+  AddEmptyDatabase("X.CFG");
+  ASSERT_EQ(Run({"/N=X.CFG"}), 0);
+  const int open = CallNumber("open-read", "X.CFG");
+  ASSERT_GT(open, 0);
+  MemoryFileSystem fs;
+  fs.SetFile("X.CFG", "MAXIMUMFILESPERDAY=3\r\n");
+  FaultyFileSystem faulty(fs);
+  faulty.FailCall(open, 5, FaultKind::kFromThenOn);
+  CapturedConsole console;
+  Platform platform{faulty, clock_, console};
+
+  EXPECT_EQ(RunProgram(platform, {"/N=X.CFG"}), 5);
+
+  EXPECT_EQ(console.Lines().back(), "Runtime error 005 at 0002:0001.");
+  EXPECT_EQ(console.errors(), "veldan: cannot open X.CFG for reading: file access denied\n");
+  EXPECT_EQ(fs.File(kLogFileName), kNewLogHeader + kStartEntry);
+}
+
+// A Ctrl-C at any console output: once the run is opened in the log, the log ends with the
+// break; before that, and with option L, the break leaves no line.
+TEST_F(ProgramTest, UserBreakIsTheLastLineOfTheRunsLog) {
+  const std::string kBreakEntry = "01-03-95 @ 09:05:07  Ctrl-C - run broken off by the user\r\n";
+  for (const bool logging : {true, false}) {
+    bool logged_a_break = false;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(std::string(logging ? "" : "/L, ") + "output " + std::to_string(n));
+      ASSERT_LT(n, 200);
+      MemoryFileSystem fs;
+      fs.SetFile("X.CFG", "MAXIMUMFILESPERDAY=3\r\n");
+      fs.SetFile("veldan.dat", "");
+      fs.SetFile("veldan.msg", "");
+      CapturedConsole console;
+      console.BreakAtOutput(n);
+      Platform platform{fs, clock_, console};
+      const int status = RunProgram(platform, logging ? Args{"/N=X.CFG"} : Args{"/N=X.CFG", "/L"});
+      if (status != 255)
+        break;
+      const std::string log = fs.File(kLogFileName);
+      if (!logging || log.empty()) {
+        EXPECT_EQ(log, "");
+        continue;
+      }
+      ASSERT_GE(log.size(), kBreakEntry.size());
+      EXPECT_EQ(log.substr(log.size() - kBreakEntry.size()), kBreakEntry);
+      EXPECT_EQ(log.find(kBreakEntry), log.size() - kBreakEntry.size());
+      logged_a_break = true;
+    }
+    EXPECT_EQ(logged_a_break, logging);
+  }
 }
 
 TEST_F(ProgramTest, UnreadableLogStopsWithCode5AndIsNeverRecreated) {
@@ -282,18 +413,15 @@ TEST_F(ProgramTest, UnreadableLogStopsWithCode5AndIsNeverRecreated) {
 TEST_F(ProgramTest, FailureLocationIsRoleAndOperationInUpperCaseHex) {
   AddEmptyDatabase("X.CFG");
   ASSERT_EQ(Run({"/N=X.CFG"}), 0);
-  const auto& trace = faulty_.trace();
-  const auto close = std::find_if(trace.begin(), trace.end(), [](const auto& call) {
-    return call.operation == "close" && call.name == "X.CFG";
-  });
-  ASSERT_NE(close, trace.end());
+  const int close = CallNumber("close", "X.CFG");
+  ASSERT_GT(close, 0);
 
   MemoryFileSystem fs;
   fs.SetFile("X.CFG", fs_.File("X.CFG"));
   fs.SetFile("veldan.dat", "");
   fs.SetFile("veldan.msg", "");
   FaultyFileSystem faulty(fs);
-  faulty.FailCall(static_cast<int>(close - trace.begin()) + 1, 101);
+  faulty.FailCall(close, 101);
   CapturedConsole console;
   Platform platform{faulty, clock_, console};
   EXPECT_EQ(RunProgram(platform, {"/N=X.CFG"}), 101);

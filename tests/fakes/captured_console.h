@@ -10,6 +10,10 @@
 
 namespace veldan {
 
+// `errors` (lines of standard error) without the lines "veldan: ...: warning: ...",
+// "veldan: ...: note: ..." and "veldan: LISTING: N entries, N description lines, for DIR".
+std::string WithoutWarnings(const std::string& errors);
+
 class CapturedConsole : public Console {
  public:
   struct Piece {
@@ -24,6 +28,9 @@ class CapturedConsole : public Console {
   std::vector<std::string> Lines() const;
   const std::vector<Piece>& pieces() const { return pieces_; }
   const std::string& errors() const { return errors_; }
+  // Standard error without the warnings, notes and reports of listings read, which tell what
+  // the run read: the diagnostics of failures only.
+  std::string Diagnostics() const { return WithoutWarnings(errors_); }
   // The user break becomes pending before output number `n` (1 = the first).
   void BreakAtOutput(int n) { break_at_ = n; }
   // The user break becomes pending once the line `line` has been written.

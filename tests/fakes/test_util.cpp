@@ -81,6 +81,18 @@ std::string DosText(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::string EntryLine(std::string_view name, std::string_view size, std::string_view description,
+                      std::string_view date) {
+  std::string line(name);
+  if (line.size() < 13)
+    line.append(13 - line.size(), ' ');
+  if (size.size() < 8)
+    line.append(8 - size.size(), ' ');
+  return line.append(size).append("  ").append(date).append("  ").append(description);
+}
+
+std::string Continuation(std::string_view text) { return std::string(31, ' ').append(text); }
+
 bool Shows(const CapturedConsole& console, std::string_view line) {
   const std::vector<std::string> lines = console.Lines();
   return std::find(lines.begin(), lines.end(), line) != lines.end();

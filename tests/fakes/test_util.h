@@ -1,6 +1,7 @@
 // What the tests and the fuzz targets share: records as the bytes of veldan.dat and veldan.msg
-// and back, a record as one line of text, DOS text files, the lines the console showed, and the
-// I/O failure stop a call raises. Nothing here depends on the test framework.
+// and back, a record as one line of text, DOS text files and listing lines, the lines the
+// console showed, and the I/O failure stop a call raises. Nothing here depends on the test
+// framework.
 #pragma once
 
 #include <map>
@@ -44,6 +45,15 @@ std::vector<std::string> Summaries(const std::vector<FileRecord>& records);
 
 // A DOS text file of `lines`, each ended by CR LF.
 std::string DosText(const std::vector<std::string>& lines);
+
+// The date the listing lines below carry unless told otherwise.
+inline constexpr std::string_view kListingDay = "01-15-95";
+// A listing line in DIR layout: the name in columns 1 to 13, the size right-aligned in 14 to
+// 21, the date in 24 to 31 and the description from column 34.
+std::string EntryLine(std::string_view name, std::string_view size, std::string_view description,
+                      std::string_view date = kListingDay);
+// A continuation line whose text starts in column 32.
+std::string Continuation(std::string_view text);
 
 // The first two lines of a log the program creates.
 inline const std::string kNewLogHeader =

@@ -15,10 +15,10 @@ namespace {
 using namespace std::string_literals;
 
 TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) {
-  const std::string hidden = Entry("HIDDEN.ZIP", "3", "only seen if the long line is split");
+  const std::string hidden = EntryLine("HIDDEN.ZIP", "3", "only seen if the long line is split");
   const std::string long_entry =
-      PaddedTo(PaddedTo(Entry("LONG.ZIP", "1", ""), 255, 'x') + hidden, kLongLine, 'y');
-  const std::string next = Entry("NEXT.ZIP", "2", "Next");
+      PaddedTo(PaddedTo(EntryLine("LONG.ZIP", "1", ""), 255, 'x') + hidden, kLongLine, 'y');
+  const std::string next = EntryLine("NEXT.ZIP", "2", "Next");
   const std::string x50(50, 'x');
   const std::string nul50(50, '\0');
   const struct {
@@ -29,11 +29,11 @@ TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) 
     bool checked = true;
   } cases[] = {
       {"NUL bytes inside an entry line are kept",
-       DosText({Entry("NUL\0.ZIP"s, "1", "Zero\0byte"s)}),
+       DosText({EntryLine("NUL\0.ZIP"s, "1", "Zero\0byte"s)}),
        {"NUL\0.ZIP|1|01-03-95|DIR1|0|1"s},
        {"Zero\0byte"s}},
       {"line of NUL bytes is a continuation line",
-       DosText({Entry("A.ZIP", "1", "One"), std::string(300, '\0')}),
+       DosText({EntryLine("A.ZIP", "1", "One"), std::string(300, '\0')}),
        {"A.ZIP|1|01-03-95|DIR1|0|2"},
        {"One", nul50}},
       {"NUL bytes only, no line end", std::string(4096, '\0'), {}, {nul50}},
@@ -42,25 +42,25 @@ TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) 
        {"LONG.ZIP|1|01-03-95|DIR1|0|1", "NEXT.ZIP|2|01-03-95|DIR1|1|1"},
        {x50, "Next"}},
       {"100,000 characters without a line end",
-       PaddedTo(Entry("LONE.ZIP", "1", ""), kLongLine, 'z'),
+       PaddedTo(EntryLine("LONE.ZIP", "1", ""), kLongLine, 'z'),
        {"LONE.ZIP|1|01-03-95|DIR1|0|1"},
        {std::string(50, 'z')}},
       {"bare CR, bare LF and LF CR end lines",
-       Entry("A.ZIP", "1", "One") + "\r" + Continuation("| a") + "\n" + Entry("B.ZIP", "2", "Two") +
-           "\n\r" + Entry("C.ZIP", "3", "Three"),
+       EntryLine("A.ZIP", "1", "One") + "\r" + Continuation("| a") + "\n" +
+           EntryLine("B.ZIP", "2", "Two") + "\n\r" + EntryLine("C.ZIP", "3", "Three"),
        {"A.ZIP|1|01-03-95|DIR1|0|2", "B.ZIP|2|01-03-95|DIR1|2|2", "C.ZIP|3|01-03-95|DIR1|4|1"},
        {"One", "| a", "Two", "", "Three"}},
       {"Ctrl-Z ends the listing",
-       DosText({Entry("A.ZIP", "1", "One")}) + "\x1a" + DosText({next}),
+       DosText({EntryLine("A.ZIP", "1", "One")}) + "\x1a" + DosText({next}),
        {"A.ZIP|1|01-03-95|DIR1|0|1"},
        {"One"}},
       {"bytes above 127 are kept",
-       DosText({Entry("\xe9T\xc9.ZIP", "1", "\xb3 \xfe")}),
+       DosText({EntryLine("\xe9T\xc9.ZIP", "1", "\xb3 \xfe")}),
        {"\xe9T\xc9.ZIP|1|01-03-95|DIR1|0|1"},
        {"\xb3 \xfe"}},
       {"binary garbage", Garbage(8192, 1), {}, {}, false},
       {"binary garbage between entries",
-       DosText({Entry("A.ZIP", "1", "One")}) + Garbage(2048, 2) + "\r\n" + DosText({next}),
+       DosText({EntryLine("A.ZIP", "1", "One")}) + Garbage(2048, 2) + "\r\n" + DosText({next}),
        {},
        {},
        false},
@@ -72,14 +72,14 @@ TEST(HostileListingTest, ListingIsReadWholeWithoutACrashAndTheSameWayEveryTime) 
     const auto prepare = [&](MemoryFileSystem& memory) {
       memory.SetFile("CD.CFG", "FILE=A.LST,DIR1\r\nFILE=END.LST,DIR1\r\n");
       memory.SetFile("A.LST", c.listing);
-      memory.SetFile("END.LST", DosText({Entry("END.ZIP", "9", "End")}));
+      memory.SetFile("END.LST", DosText({EntryLine("END.ZIP", "9", "End")}));
     };
     const std::vector<std::string> args = {"/I", "/N=V.CFG", "/C=CD.CFG"};
 
     const Outcome outcome = RunOn(args, prepare);
 
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(WithoutWarnings(outcome.errors), "");
     EXPECT_TRUE(outcome.Shows("-program completed."));
     EXPECT_TRUE(RunOn(args, prepare) == outcome) << "a second run read the listing otherwise";
     ExpectRecordsInsideTheStore(outcome);
@@ -122,7 +122,7 @@ TEST(HostileCdromConfigurationTest, CdromConfigurationIsReadWithoutACrashAndTheS
     SCOPED_TRACE(c.name);
     const auto prepare = [&](MemoryFileSystem& memory) {
       memory.SetFile("CD.CFG", c.cdrom);
-      memory.SetFile("A.LST", DosText({Entry("ONE.ZIP", "1", "One")}));
+      memory.SetFile("A.LST", DosText({EntryLine("ONE.ZIP", "1", "One")}));
     };
     const std::vector<std::string> args = {"/I", "/N=V.CFG", "/C=CD.CFG"};
 
@@ -130,7 +130,7 @@ TEST(HostileCdromConfigurationTest, CdromConfigurationIsReadWithoutACrashAndTheS
 
     // Without a listing read, no entry is stored and nothing replaced (error 211).
     EXPECT_EQ(outcome.status, c.dir_files.empty() ? 211 : 0);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(WithoutWarnings(outcome.errors), "");
     EXPECT_TRUE(RunOn(args, prepare) == outcome) << "a second run read it otherwise";
     std::vector<std::string> dir_files;
     for (const FileRecord& record : outcome.records) dir_files.push_back(record.DirFile.str());
@@ -150,7 +150,7 @@ TEST(HostileCdromConfigurationTest, FileLineNamingOneOfVeldansOwnFilesIsRefused)
     memory.SetFile("veldan.log", old_log);
     memory.SetFile("VELDAN.LOG", old_log);
     memory.SetFile("CD.CFG", "FILE=A.LST," + std::string(dir) + "\r\nFILE=A.LST,DIR1\r\n");
-    memory.SetFile("A.LST", DosText({Entry("ONE.ZIP", "1", "One")}));
+    memory.SetFile("A.LST", DosText({EntryLine("ONE.ZIP", "1", "One")}));
     FrozenClock clock;
     CapturedConsole console;
     Platform platform{memory, clock, console};

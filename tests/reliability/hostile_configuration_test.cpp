@@ -3,6 +3,7 @@
 // first 255 characters, and malformed numbers as 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,18 @@ TEST(HostileConfigurationTest, ConfigurationIsReadWithoutACrashAndTheSameWayEver
     const Outcome outcome = RunOn({"/N=V.CFG"}, prepare);
 
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(WithoutWarnings(outcome.errors), "");
     EXPECT_TRUE(RunOn({"/N=V.CFG"}, prepare) == outcome) << "a second run read it otherwise";
-    EXPECT_EQ(outcome.LinesStarting("-maximum files per day"), c.echoes);
+    std::vector<std::string> echoes = outcome.LinesStarting("-maximum files per day");
+    // The echo of the value, not the move run's line for a maximum that moves nothing.
+    echoes.erase(std::remove_if(echoes.begin(), echoes.end(),
+                                [](const std::string& line) {
+                                  return line.rfind("-maximum files per day is ", 0) == 0;
+                                }),
+                 echoes.end());
+    EXPECT_EQ(echoes, c.echoes);
     if (c.moved == 0) {
-      EXPECT_TRUE(outcome.Shows("-database empty, no new files to move."));
+      EXPECT_TRUE(outcome.Shows("-maximum files per day is 0, no files moved."));
     } else {
       EXPECT_TRUE(outcome.Shows("-total of " + std::to_string(c.moved) + " file(s) processed"));
     }

@@ -1,6 +1,6 @@
 // The run behind the hostile text-input tests: a whole program run over fresh in-memory fakes,
 // with what it left behind (status, output, records, description lines, DIR1), and the text
-// fixtures those tests build (garbage bytes, DIR-layout lines, long lines).
+// fixtures those tests build (garbage bytes, long lines).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,15 +34,6 @@ inline std::string PaddedTo(std::string text, std::size_t size, char fill) {
   text.resize(size, fill);
   return text;
 }
-
-// A listing line in DIR layout: name in columns 1 to 13, size ending at 21, date at 24 and the
-// description from column 34.
-inline std::string Entry(const std::string& name, const std::string& size,
-                         const std::string& text) {
-  return PaddedTo(name, 13, ' ') + std::string(8 - size.size(), ' ') + size + "  01-15-95  " + text;
-}
-
-inline std::string Continuation(const std::string& text) { return std::string(31, ' ') + text; }
 
 // What one run left behind.
 struct Outcome {

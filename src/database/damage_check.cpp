@@ -1,0 +1,72 @@
+// The damage check.
+#include "database/damage_check.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/error_reporter.h"
+
+namespace veldan {
+namespace {
+
+// A text no build can store: written out, a Ctrl-Z would make the next append cut the DIR file
+// or the log there, taking delivered entries and log lines with it; a line end would split
+// the entry's lines.
+bool HoldsLineControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == '\r' || c == '\n' || c == '\x1a'; });
+}
+
+// Whether a line of the store that a waiting record uses holds a line end or Ctrl-Z. `edges`
+// holds, per line, the number of waiting records whose lines start there less the number
+// whose lines ended before it, so that each line is read once.
+bool UsedLineHoldsLineControl(DescriptionStore& store, const std::vector<std::int32_t>& edges) {
+  std::int32_t using_records = 0;
+  for (std::int32_t i = 0; i < store.Count(); ++i) {
+    using_records += edges[static_cast<std::size_t>(i)];
+    if (using_records > 0 && HoldsLineControl(store.Read(i).Text.view()))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::int16_t FindDamage(FileSystem& fs, FileDatabase& files, DescriptionStore& descriptions) {
+  const std::int32_t lines = descriptions.Count();
+  if (files.StrayBytes() != 0 || descriptions.StrayBytes() != 0 || files.Count() > kMaxRecords ||
+      lines > kMaxRecords) {
+    return kErrorDamagedSize;
+  }
+  std::vector<std::int32_t> edges(static_cast<std::size_t>(lines) + 1, 0);
+  bool control = false;
+  // The records of one listing share their DIR file: each name is checked once in a row.
+  std::string checked_dir_file;
+  for (std::int32_t i = 0; i < files.Count(); ++i) {
+    const FileRecord record = files.Read(i);
+    if (IsMoved(record))
+      continue;
+    if (record.MsgStart < 0 || record.MsgCount < 1 || record.MsgStart + record.MsgCount > lines) {
+      return kErrorDamagedPointer;
+    }
+    if (record.DirFile.empty())
+      return kErrorDamagedDirFile;
+    if (record.DirFile.view() != checked_dir_file) {
+      if (IsOwnFile(fs, record.DirFile.str(), FileRole::kDirFile))
+        return kErrorDamagedDirFile;
+      control = control || HoldsLineControl(record.DirFile.view());
+      checked_dir_file = record.DirFile.str();
+    }
+    control =
+        control || HoldsLineControl(record.FileName.view()) || HoldsLineControl(record.Size.view());
+    ++edges[static_cast<std::size_t>(record.MsgStart)];
+    --edges[static_cast<std::size_t>(record.MsgStart + record.MsgCount)];
+  }
+  if (control || UsedLineHoldsLineControl(descriptions, edges))
+    return kErrorDamagedText;
+  return 0;
+}
+
+}  // namespace veldan

@@ -1,0 +1,354 @@
+// The lint of the build's input. Its columns are those the build reads a listing by.
+#include "database/listing_lint.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "database/records.h"
+#include "support/text_helpers.h"
+#include "support/warning.h"
+
+namespace veldan {
+namespace {
+
+// Columns of an entry line, counted from 1: name, size, date, description.
+constexpr std::size_t kNameColumn = 1;
+constexpr std::size_t kNameWidth = 13;
+constexpr std::size_t kSizeColumn = 14;
+constexpr std::size_t kSizeWidth = 8;
+constexpr std::size_t kDateColumn = 24;
+constexpr std::size_t kDateWidth = 8;
+constexpr std::size_t kDescriptionColumn = 32;
+constexpr std::size_t kDescriptionWidth = decltype(DescriptionRecord::Text)::kCapacity;
+// An entry line that missed the column rule may start this many columns late.
+constexpr std::size_t kMostLeadingSpaces = 3;
+
+constexpr std::string_view kEntryLayout =
+    "an entry line has its name in columns 1-13, its size in 14-21 and its date MM-DD-YY in "
+    "columns 24-31 (the first \"-\" in column 26)";
+
+std::string Plural(int count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Letters include the characters above 127, which code page 437 uses for accented ones.
+bool IsLetterOrDigit(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
+         (c >= 'a' && c <= 'z') || IsDigit(c);
+}
+
+// A character DOS allows in a file name.
+bool IsNameCharacter(char c) {
+  static constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
+  return IsLetterOrDigit(c) || kPunctuation.find(c) != std::string_view::npos;
+}
+
+// What keeps `name` from being a DOS file name (8.3); nullptr when it is one. `*bad` receives
+// the character that is not allowed, for kBadCharacter.
+constexpr const char* kBadCharacter = "holds the character";
+const char* NameProblem(std::string_view name, char* bad) {
+  if (name.empty())
+    return "is missing";
+  // One pass over the name, then the faults in the order they are told.
+  bool space = false;
+  bool wildcard = false;
+  bool letter_or_digit = false;
+  int dots = 0;
+  std::size_t dot = name.size();
+  char not_allowed = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == ' ') {
+      space = true;
+    } else if (c == '*' || c == '?') {
+      wildcard = true;
+    } else if (c == '.') {
+      dot = dots++ == 0 ? i : dot;
+    } else if (!IsNameCharacter(c)) {
+      not_allowed = not_allowed == 0 ? c : not_allowed;
+    } else {
+      letter_or_digit = letter_or_digit || IsLetterOrDigit(c);
+    }
+  }
+  if (space)
+    return "holds a space";
+  if (wildcard)
+    return "holds a wildcard";
+  if (not_allowed != 0) {
+    *bad = not_allowed;
+    return kBadCharacter;
+  }
+  if (!letter_or_digit)
+    return "has no letter or digit";
+  if (dots > 1)
+    return "has more than one dot";
+  const std::size_t extension = dot == name.size() ? 0 : name.size() - dot - 1;
+  if (dot == 0 || dot > 8 || extension > 3)
+    return "is not 8.3";
+  return nullptr;
+}
+
+// Why `name` is no DOS file name, for a warning; "" when it is one.
+std::string NameFault(std::string_view name) {
+  char bad = 0;
+  const char* problem = NameProblem(name, &bad);
+  if (problem == nullptr)
+    return "";
+  if (name.empty())
+    return "there is no name in columns 1-13";
+  std::string fault = "the name " + Quoted(name) + " " + problem;
+  if (problem == kBadCharacter)
+    fault += " " + Quoted(std::string(1, bad));
+  return fault;
+}
+
+// Columns `column` (from 1) to `column + width - 1` of `text`, as far as the text reaches.
+std::string_view Columns(std::string_view text, std::size_t column,
+                         std::size_t width = std::string_view::npos) {
+  return column > text.size() ? std::string_view() : text.substr(column - 1, width);
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Why `size` (commas removed) is no number, or "".
+std::string SizeFault(std::string_view size) {
+  if (size.empty())
+    return "there is no size in columns 14-21";
+  for (const char c : size) {
+    if (!IsDigit(c))
+      return "the size " + Quoted(size) + " is not a number";
+  }
+  return "";
+}
+
+// Whether `text` at `at` holds a date NN-NN-NN or NN/NN/NN (a year of four digits too),
+// followed by a space or the end; its length, 0 when there is none.
+std::size_t DateAt(std::string_view text, std::size_t at) {
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    if (from + count > text.size())
+      return false;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (!IsDigit(text[i]))
+        return false;
+    }
+    return true;
+  };
+  if (!digits(at, 2) || at + 8 > text.size())
+    return 0;
+  const char separator = text[at + 2];
+  if ((separator != '-' && separator != '/') || text[at + 5] != separator || !digits(at + 3, 2))
+    return 0;
+  for (const std::size_t year : {std::size_t{4}, std::size_t{2}}) {
+    const std::size_t end = at + 6 + year;
+    if (digits(at + 6, year) && (end == text.size() || text[end] == ' '))
+      return 6 + year;
+  }
+  return 0;
+}
+
+// The start of the next word of `text` from `at` on, and its end.
+std::pair<std::size_t, std::size_t> NextWord(std::string_view text, std::size_t at) {
+  while (at < text.size() && text[at] == ' ') ++at;
+  std::size_t end = at;
+  while (end < text.size() && text[end] != ' ') ++end;
+  return {at, end};
+}
+
+// "one column to the right" and the like, for a date found at `column` instead of 24.
+std::string Offset(std::size_t column) {
+  const std::size_t by = column > kDateColumn ? column - kDateColumn : kDateColumn - column;
+  return (by == 1 ? std::string("one column") : std::to_string(by) + " columns") + " to the " +
+         (column > kDateColumn ? "right" : "left") + " of 24";
+}
+
+}  // namespace
+
+ListingLint::ListingLint(std::string listing, std::string dir_file)
+    : listing_(std::move(listing)), dir_file_(std::move(dir_file)) {}
+
+void ListingLint::Warn(Kind kind, const std::string& text) {
+  Group& group = groups_[kind];
+  if (static_cast<int>(group.shown.size()) < kShownPerKind) {
+    group.shown.push_back(Warning(listing_, number_, text));
+  } else if (group.first_hidden == 0) {
+    group.first_hidden = number_;
+  }
+  ++group.count;
+}
+
+void ListingLint::Feed(const Line& line, ListingLineKind kind) {
+  ++number_;
+  const std::string_view text = line.view();
+  const std::string_view description = Columns(text, kDescriptionColumn);
+  std::size_t stored_length = 0;
+  if (kind == ListingLineKind::kEntry) {
+    if (entries_++ == 0)
+      before_first_ = number_ - 1;
+    LookAtEntry(line);
+    stored_length = TrimSpaces(description).size();
+  } else {
+    const bool entry_like = LookAtDescription(line);
+    // Only the last spaces of a line may go past the 50 characters unseen.
+    stored_length = description.size();
+    while (stored_length > 0 && description[stored_length - 1] == ' ') --stored_length;
+    const std::string_view lost = TrimSpaces(text.substr(0, kDescriptionColumn - 1));
+    if (!entry_like && entries_ > 0 && !lost.empty()) {
+      Warn(kLostStart, "a description line is read from column 32: the text before it, " +
+                           Quoted(lost) + ", is dropped");
+    }
+  }
+  if (stored_length > kDescriptionWidth && cut_++ == 0)
+    first_cut_ = number_;
+}
+
+void ListingLint::LookAtEntry(const Line& line) {
+  const std::string_view text = line.view();
+  const std::string_view name = TrimSpaces(Columns(text, kNameColumn, kNameWidth));
+  if (text.find_first_not_of("- ") == std::string_view::npos) {
+    Warn(kRule, "a rule of hyphens reaches column 26 and is stored as an entry named " +
+                    Quoted(BoundedText<12>(name).view()));
+    return;
+  }
+  std::string size;
+  for (const char c : Columns(text, kSizeColumn, kSizeWidth)) {
+    if (c != ',')
+      size += c;
+  }
+  std::string faults = NameFault(name);
+  const std::string size_fault = SizeFault(TrimSpaces(size));
+  if (!size_fault.empty())
+    faults += (faults.empty() ? "" : "; ") + size_fault;
+  if (DateAt(text, kDateColumn - 1) == 0) {
+    faults += (faults.empty() ? "" : "; ") + std::string("columns 24-31 hold ") +
+              Quoted(Columns(text, kDateColumn, kDateWidth)) + ", not a date";
+  }
+  if (!faults.empty())
+    Warn(kDoubtfulEntry, "doubtful entry: " + faults);
+}
+
+bool ListingLint::LookAtDescription(const Line& line) {
+  const std::string_view text = line.view();
+  const auto [name_start, name_end] = NextWord(text, 0);
+  if (name_start > kMostLeadingSpaces || name_start == name_end)
+    return false;
+  const std::string_view name = text.substr(name_start, name_end - name_start);
+  char bad = 0;
+  if (NameProblem(name, &bad) != nullptr)
+    return false;
+  // The date is the second word, or the third after a size.
+  std::pair<std::size_t, std::size_t> word = NextWord(text, name_end);
+  if (word.first < word.second && text.find_first_not_of("0123456789,", word.first) >= word.second)
+    word = NextWord(text, word.second);
+  const std::size_t start = word.first;
+  const std::size_t date_length = start < word.second ? DateAt(text, start) : 0;
+  if (date_length > 0) {
+    const std::size_t column = start + 1;
+    const std::string date(text.substr(start, date_length));
+    std::string fault;
+    if (column != kDateColumn)
+      fault = "its date " + date + " starts in column " + std::to_string(column) + ", " +
+              Offset(column);
+    if (text[start + 2] == '/')
+      fault += (fault.empty() ? "its date " + date + " is" : std::string(", and is")) +
+               " written with slashes";
+    Warn(kOffColumn, "looks like an entry line, but " + fault + "; stored as a description line");
+    return true;
+  }
+  // Without a date, only a name with an extension in column 1 is taken for a missed entry.
+  if (name_start != 0 || name.find('.') == std::string_view::npos)
+    return false;
+  Warn(kNoDate, "looks like an entry line for " + Quoted(name) +
+                    ", but has no date; stored as a description line");
+  return true;
+}
+
+std::vector<std::string> ListingLint::Report() const {
+  std::vector<std::string> lines;
+  lines.push_back("veldan: " + listing_ + ": " + Plural(entries_, "entry", "entries") + ", " +
+                  Plural(number_, "description line", "description lines") + ", for " + dir_file_);
+  if (number_ == 0) {
+    lines.push_back(Warning(listing_, 0, "the listing is empty"));
+  } else if (entries_ == 0) {
+    const std::string which =
+        number_ == 1
+            ? std::string("its one line is stored as a description line")
+            : "all its " + std::to_string(number_) + " lines are stored as description lines";
+    lines.push_back(Warning(
+        listing_, 0,
+        "no entry line: " + which + " with no entry, and nothing of this listing will be moved"));
+  } else if (before_first_ > 0) {
+    const std::string which = before_first_ == 1
+                                  ? std::string("line 1 comes")
+                                  : "lines 1-" + std::to_string(before_first_) + " come";
+    lines.push_back(Warning(listing_, 1,
+                            which + " before the first entry and " +
+                                (before_first_ == 1 ? "is" : "are") +
+                                " stored with no entry, using up " +
+                                Plural(before_first_, "description line", "description lines") +
+                                " of the " + std::to_string(kMaxRecords) + " a database holds"));
+  }
+  static constexpr std::string_view kMore[kKinds] = {
+      "lines look like entry lines with the date out of place",
+      "lines look like entry lines without a date",
+      "rules of hyphens are stored as entries",
+      "doubtful entries",
+      "description lines lose text before column 32",
+  };
+  for (int kind = 0; kind < kKinds; ++kind) {
+    const Group& group = groups_[kind];
+    lines.insert(lines.end(), group.shown.begin(), group.shown.end());
+    const int hidden = group.count - static_cast<int>(group.shown.size());
+    if (hidden > 0) {
+      lines.push_back(
+          Warning(listing_, group.first_hidden,
+                  std::to_string(hidden) + " more " + std::string(kMore[kind]) + " (not shown)"));
+    }
+  }
+  if (entries_ == 0 || groups_[kOffColumn].count > 0 || groups_[kNoDate].count > 0)
+    lines.push_back("veldan: " + listing_ + ": note: " + std::string(kEntryLayout));
+  if (cut_ > 0) {
+    lines.push_back(Warning(listing_, first_cut_,
+                            cut_ == 1 ? std::string("a description line is longer than 50 "
+                                                    "characters and cut to 50")
+                                      : std::to_string(cut_) +
+                                            " description lines are longer than 50 characters "
+                                            "and cut to 50 (the first is line " +
+                                            std::to_string(first_cut_) + ")"));
+  }
+  return lines;
+}
+
+std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
+                                           const Line& line) {
+  Line normal = line;
+  NormalizeLine(normal);
+  if (normal.StartsWith("FILE=")) {
+    const int comma = normal.Find(",");
+    if (comma == 0 || (normal.CharAt(static_cast<std::size_t>(comma) - 1) != ' ' &&
+                       (static_cast<std::size_t>(comma) == normal.size() ||
+                        normal.CharAt(static_cast<std::size_t>(comma) + 1) != ' '))) {
+      return std::nullopt;
+    }
+    const Line listing = normal.Copy(6, comma - 6);
+    const Line dir_file = normal.CopyFrom(comma + 1);
+    return Warning(config_name, number,
+                   "a space beside the comma of " + Quoted(line.view()) +
+                       ": the listing is read as " + Quoted(listing.view()) +
+                       " and the DIR file as " + Quoted(dir_file.view()));
+  }
+  const std::optional<UnreadKey> unread = FindUnreadKey(line, {"FILE"});
+  if (!unread || unread->reason.empty())
+    return std::nullopt;
+  return Warning(config_name, number,
+                 "\"" + unread->shown + "\" is not read as a FILE= line: " + unread->reason);
+}
+
+}  // namespace veldan

@@ -1,0 +1,65 @@
+// The lint of the build's input: for each listing, a report of what it gave and warnings about
+// lines the column rule is likely to misread; for the CD-ROM configuration, warnings about
+// FILE= lines that are misread or not read. It only looks: what the build stores never depends
+// on it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/bounded_text.h"
+
+namespace veldan {
+
+// How the build took a line of a listing.
+enum class ListingLineKind { kEntry, kDescription };
+
+class ListingLint {
+ public:
+  // At most this many warnings of one kind are shown per listing; a count stands for the rest.
+  static constexpr int kShownPerKind = 3;
+
+  ListingLint(std::string listing, std::string dir_file);
+
+  // The next line of the listing as the build read and stored it (lines are numbered from 1 in
+  // the order they are fed).
+  void Feed(const Line& line, ListingLineKind kind);
+
+  // The lines for standard error once the listing is read: first the report ("veldan:
+  // LISTING: 4 entries, 9 description lines, for DIR"), then the warnings in GNU style
+  // ("veldan: LISTING:LINE: warning: ..."), grouped by kind.
+  std::vector<std::string> Report() const;
+
+ private:
+  enum Kind { kOffColumn, kNoDate, kRule, kDoubtfulEntry, kLostStart, kKinds };
+  struct Group {
+    std::vector<std::string> shown;
+    int count = 0;
+    int first_hidden = 0;  // the line number of the first warning not shown
+  };
+
+  void Warn(Kind kind, const std::string& text);
+  void LookAtEntry(const Line& line);
+  // True when the description line looks like an entry line that missed the column rule.
+  bool LookAtDescription(const Line& line);
+
+  std::string listing_;
+  std::string dir_file_;
+  int number_ = 0;        // lines fed
+  int entries_ = 0;       // of them entry lines
+  int before_first_ = 0;  // lines before the first entry line
+  int cut_ = 0;           // description lines cut at 50 characters
+  int first_cut_ = 0;
+  Group groups_[kKinds];
+};
+
+// The warning for a line of the CD-ROM configuration `config_name` ("" for standard input),
+// number `number`, as read: a FILE= line with a space beside its comma (misread), or a line
+// that looks like a FILE= line and is not read as one (a space or tab before "=", a byte-order
+// mark, a tab in front). Nothing for other lines.
+std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
+                                           const Line& line);
+
+}  // namespace veldan

@@ -1,0 +1,38 @@
+// The status report (option S): what the database holds and how long it lasts, read without
+// changing a file. It opens veldan.dat and veldan.msg for reading only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/activity_log.h"
+#include "support/platform.h"
+
+namespace veldan {
+
+struct StatusOptions {
+  std::int16_t max_per_day = 10;  // MAXIMUMFILESPERDAY
+};
+
+// The figures of the report.
+struct StatusFigures {
+  struct DirFileCount {
+    std::string dir_file;
+    std::int32_t waiting = 0;
+  };
+  std::int32_t waiting = 0;                // records not marked moved
+  std::int32_t marked = 0;                 // records marked moved that no pack has removed yet
+  std::vector<DirFileCount> per_dir_file;  // in the order of their first record
+  std::int32_t description_lines = 0;      // whole records of veldan.msg
+  std::int16_t damage = 0;                 // the damage check's code, 0 for none
+};
+
+// Reads the figures and writes the report to the console: waiting entries in all and per DIR
+// file with a bar, marked records, description lines used of 32,768, the days until the
+// database is empty at `options.max_per_day`, and the damage check's verdict (a damage goes
+// through ReportError). Answers 0, or the damage code. A missing or unreadable file is the I/O
+// failure stop.
+int ReportStatus(Platform& platform, ActivityLog& log, const StatusOptions& options);
+
+}  // namespace veldan
