@@ -4,10 +4,12 @@
 #include "database/build.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "database/listing_layout.h"
 #include "database/listing_lint.h"
 #include "database/record_file.h"
 #include "support/clock_text.h"
@@ -29,19 +31,6 @@ static_assert(kRecordsPerFlush * kFileRecordSize < kAddedBlockBytes,
 
 // The key of a CD-ROM configuration line that names a listing and its DIR file.
 constexpr std::string_view kFileKey = "FILE=";
-// An entry line has the first hyphen of its MM-DD-YY date in this column.
-constexpr std::size_t kEntryDateHyphenColumn = 26;
-// Columns of an entry line: name, size (thousands commas allowed), description from here on.
-constexpr int kNameColumn = 1;
-constexpr int kNameWidth = 13;
-constexpr int kSizeColumn = 14;
-constexpr int kSizeWidth = 8;
-constexpr int kDescriptionColumn = 32;
-
-bool IsEntryLine(const Line& line) {
-  return line.size() >= kEntryDateHyphenColumn && line.CharAt(kEntryDateHyphenColumn) == '-';
-}
-
 struct FileLine {
   Line listing;
   Line dir_file;
@@ -192,16 +181,17 @@ bool Builder::AddEntry(const Line& line) {
   WritePending();
   record_.MsgStart = static_cast<std::int16_t>(store_.Count());
   record_.MsgCount = 1;
-  Line name = line.Copy(kNameColumn, kNameWidth);
-  Line size = line.Copy(kSizeColumn, kSizeWidth);
-  for (int comma = size.Find(","); comma != 0; comma = size.Find(",")) size.Delete(comma, 1);
-  Line description = line.CopyFrom(kDescriptionColumn);
-  for (Line* text : {&name, &size, &description}) {
-    TrimLeading(*text);
-    TrimTrailing(*text);
+  // The columns as views, trimmed; the size without its thousands commas.
+  const std::string_view text = line.view();
+  std::array<char, kSizeWidth> digits{};
+  std::size_t size_length = 0;
+  for (const char c : Columns(text, kSizeColumn, kSizeWidth)) {
+    if (c != ',')
+      digits[size_length++] = c;
   }
-  record_.FileName = name;
-  record_.Size = size;
+  record_.FileName = TrimSpaces(Columns(text, kNameColumn, kNameWidth));
+  record_.Size = TrimSpaces(std::string_view(digits.data(), size_length));
+  const std::string_view description = TrimSpaces(Columns(text, kDescriptionColumn));
   record_.Date = BuildDay();
   store_.Write(store_.Count(), DescriptionRecord{description});
   pending_ = true;
@@ -215,7 +205,7 @@ bool Builder::AddContinuation(const Line& line) {
   // Before the listing's first entry the line still goes into the store, unreferenced.
   if (pending_)
     ++record_.MsgCount;
-  store_.Write(store_.Count(), DescriptionRecord{line.CopyFrom(kDescriptionColumn)});
+  store_.Write(store_.Count(), DescriptionRecord{Columns(line.view(), kDescriptionColumn)});
   return true;
 }
 
@@ -228,7 +218,7 @@ bool Builder::ReadListing(const FileLine& file_line) {
   ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
   Line line;
   while (listing.ReadLine(line)) {
-    const bool entry = IsEntryLine(line);
+    const bool entry = IsEntryLine(line.view());
     const bool stored = entry ? AddEntry(line) : AddContinuation(line);
     if (!stored)
       return false;

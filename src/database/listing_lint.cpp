@@ -1,9 +1,11 @@
 // The lint of the build's input. Its columns are those the build reads a listing by.
 #include "database/listing_lint.h"
 
+#include <array>
 #include <cstddef>
 #include <utility>
 
+#include "database/listing_layout.h"
 #include "database/records.h"
 #include "support/text_helpers.h"
 #include "support/warning.h"
@@ -11,14 +13,6 @@
 namespace veldan {
 namespace {
 
-// Columns of an entry line, counted from 1: name, size, date, description.
-constexpr std::size_t kNameColumn = 1;
-constexpr std::size_t kNameWidth = 13;
-constexpr std::size_t kSizeColumn = 14;
-constexpr std::size_t kSizeWidth = 8;
-constexpr std::size_t kDateColumn = 24;
-constexpr std::size_t kDateWidth = 8;
-constexpr std::size_t kDescriptionColumn = 32;
 constexpr std::size_t kDescriptionWidth = decltype(DescriptionRecord::Text)::kCapacity;
 // An entry line that missed the column rule may start this many columns late.
 constexpr std::size_t kMostLeadingSpaces = 3;
@@ -35,17 +29,35 @@ std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Letters include the characters above 127, which code page 437 uses for accented ones.
-bool IsLetterOrDigit(char c) {
-  return static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z') ||
-         (c >= 'a' && c <= 'z') || IsDigit(c);
+// What a character is to a DOS file name. Letters include the characters above 127, which
+// code page 437 uses for accented ones.
+enum class NameClass : unsigned char {
+  kNotAllowed,
+  kLetterOrDigit,
+  kPunctuation,
+  kSpace,
+  kWildcard,
+  kDot
+};
+
+constexpr std::array<NameClass, 256> MakeNameClasses() {
+  std::array<NameClass, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter_or_digit =
+        c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    classes[static_cast<std::size_t>(c)] =
+        letter_or_digit ? NameClass::kLetterOrDigit : NameClass::kNotAllowed;
+  }
+  for (const char c : std::string_view("!#$%&'()-@^_`{}~"))
+    classes[static_cast<unsigned char>(c)] = NameClass::kPunctuation;
+  classes[' '] = NameClass::kSpace;
+  classes['*'] = NameClass::kWildcard;
+  classes['?'] = NameClass::kWildcard;
+  classes['.'] = NameClass::kDot;
+  return classes;
 }
 
-// A character DOS allows in a file name.
-bool IsNameCharacter(char c) {
-  static constexpr std::string_view kPunctuation = "!#$%&'()-@^_`{}~";
-  return IsLetterOrDigit(c) || kPunctuation.find(c) != std::string_view::npos;
-}
+constexpr std::array<NameClass, 256> kNameClasses = MakeNameClasses();
 
 // What keeps `name` from being a DOS file name (8.3); nullptr when it is one. `*bad` receives
 // the character that is not allowed, for kBadCharacter.
@@ -62,16 +74,13 @@ const char* NameProblem(std::string_view name, char* bad) {
   char not_allowed = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    if (c == ' ') {
-      space = true;
-    } else if (c == '*' || c == '?') {
-      wildcard = true;
-    } else if (c == '.') {
-      dot = dots++ == 0 ? i : dot;
-    } else if (!IsNameCharacter(c)) {
-      not_allowed = not_allowed == 0 ? c : not_allowed;
-    } else {
-      letter_or_digit = letter_or_digit || IsLetterOrDigit(c);
+    switch (kNameClasses[static_cast<unsigned char>(c)]) {
+      case NameClass::kLetterOrDigit: letter_or_digit = true; break;
+      case NameClass::kPunctuation: break;
+      case NameClass::kSpace: space = true; break;
+      case NameClass::kWildcard: wildcard = true; break;
+      case NameClass::kDot: dot = dots++ == 0 ? i : dot; break;
+      case NameClass::kNotAllowed: not_allowed = not_allowed == 0 ? c : not_allowed; break;
     }
   }
   if (space)
@@ -104,18 +113,6 @@ std::string NameFault(std::string_view name) {
   if (problem == kBadCharacter)
     fault += " " + Quoted(std::string(1, bad));
   return fault;
-}
-
-// Columns `column` (from 1) to `column + width - 1` of `text`, as far as the text reaches.
-std::string_view Columns(std::string_view text, std::size_t column,
-                         std::size_t width = std::string_view::npos) {
-  return column > text.size() ? std::string_view() : text.substr(column - 1, width);
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 // Why `size` (commas removed) is no number, or "".
@@ -217,11 +214,13 @@ void ListingLint::LookAtEntry(const Line& line) {
                     Quoted(BoundedText<12>(name).view()));
     return;
   }
-  std::string size;
+  std::array<char, kSizeWidth> digits{};
+  std::size_t size_length = 0;
   for (const char c : Columns(text, kSizeColumn, kSizeWidth)) {
     if (c != ',')
-      size += c;
+      digits[size_length++] = c;
   }
+  const std::string_view size(digits.data(), size_length);
   std::string faults = NameFault(name);
   const std::string size_fault = SizeFault(TrimSpaces(size));
   if (!size_fault.empty())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "support/bounded_text.h"
 
@@ -22,6 +23,20 @@ void TrimTrailing(BoundedText<N>& text) {
   std::size_t keep = text.size();
   while (keep > 0 && text.CharAt(keep) == ' ') --keep;
   text.Delete(static_cast<int>(keep) + 1, static_cast<int>(text.size() - keep));
+}
+
+// Columns `column` (from 1) to `column + width - 1` of `text`, as far as the text reaches: the
+// copy rule of a bounded text, without the copy.
+inline std::string_view Columns(std::string_view text, std::size_t column,
+                                std::size_t width = std::string_view::npos) {
+  return column > text.size() ? std::string_view() : text.substr(column - 1, width);
+}
+
+// `text` without its leading and trailing spaces (character 32 only).
+inline std::string_view TrimSpaces(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 // Upper-cases the letters a to z (no other character changes), then trims both ends.
