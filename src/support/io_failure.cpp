@@ -55,11 +55,13 @@ std::string IoFailure::RuntimeErrorLine() const {
 }
 
 std::string IoFailure::Diagnostic() const {
-  return "veldan: " + Phrase(operation, file) + ": " + FailureText(code);
+  return "veldan: " + Phrase(operation, file) + ": " +
+         (reason.empty() ? FailureText(code) : reason);
 }
 
-void ThrowIoFailure(int code, FileRole role, Operation operation, const std::string& file) {
-  throw IoFailure{code, role, operation, file};
+void ThrowIoFailure(int code, FileRole role, Operation operation, const std::string& file,
+                    const std::string& reason) {
+  throw IoFailure{code, role, operation, file, reason};
 }
 
 }  // namespace veldan
