@@ -107,7 +107,7 @@ struct MoveContext {
 };
 
 // Appends record `index`'s entry to its DIR file, logs it, then marks the record moved.
-void MoveEntry(MoveContext& move, std::int32_t index, FileRecord record) {
+void MoveEntry(MoveContext& move, std::int32_t index, const FileRecord& record) {
   // Everything the entry needs is read before its DIR file is touched.
   const std::vector<DescriptionRecord> lines = ReadDescriptions(move.database.descriptions, record);
   const Stamp stamp = StampNow(move.platform.clock);
@@ -117,9 +117,7 @@ void MoveEntry(MoveContext& move, std::int32_t index, FileRecord record) {
   AppendText(move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
              first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
   move.log.WriteLog("\"" + record.FileName.str() + "\" moved to " + record.DirFile.str());
-  record.FileName = DELETED_MARK;
-  move.database.files.Write(index, record);
-  move.database.files.Sync();
+  MarkMoved(move.database.files, index);
 }
 
 // Draws and moves entries until `batch_size` are moved or too many draws hit moved records;

@@ -794,7 +794,9 @@ class EveryCallTest : public MoveRunTest {
     }
     std::vector<std::string> waiting;
     for (const FileRecord& record : Records()) {
-      EXPECT_NE(std::find(known.begin(), known.end(), Describe(record)), known.end())
+      // A mark torn after its first byte reads as moved: it is one of the marked records.
+      const FileRecord seen = IsMoved(record) ? Marked(record) : record;
+      EXPECT_NE(std::find(known.begin(), known.end(), Describe(seen)), known.end())
           << Describe(record);
       if (!IsMoved(record))
         waiting.push_back(record.FileName.str());

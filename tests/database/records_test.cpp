@@ -1,10 +1,11 @@
 // The record codecs against hand-written golden bytes, the "*DEL*" mark, and RecordFile:
-// create, open, count, read, write, append, and LiveCount as the true record count.
+// create, open, count, read, write, append, mark, and LiveCount as the true record count.
 #include "database/records.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "database/record_file.h"
 #include "fakes/faulty_file_system.h"
@@ -135,7 +136,9 @@ TEST(FileRecordTest, LengthByteAboveTheCapacityReadsAsTheCapacity) {
   EXPECT_EQ(record.MsgStart, 1);  // the next field is not read into the text
 }
 
-TEST(FileRecordTest, DeletedMarkIsComparedExactly) {
+// No DOS file name holds a "*": a name that begins with one is a mark, whole or torn after its
+// first character, and never reads as a waiting entry.
+TEST(FileRecordTest, NameThatBeginsWithAStarIsMoved) {
   const struct {
     const char* name;
     std::string name_field;  // the 13 bytes of FileName
@@ -144,10 +147,15 @@ TEST(FileRecordTest, DeletedMarkIsComparedExactly) {
       {"the mark", "\x05*DEL*"s + Zeros(7), true},
       {"the mark followed by junk bytes", "\x05*DEL*"s + "\xFFJUNK\x01\x1A", true},
       {"the mark followed by a name's leftovers", "\x05*DEL*"s + "ANE.ZIP", true},
-      {"a longer name starting with the mark", "\x06*DEL*X"s + Zeros(6), false},
-      {"the mark in lower case", "\x05*del*"s + Zeros(7), false},
-      {"a shorter length", "\x04*DEL*"s + Zeros(7), false},
+      {"a longer name starting with the mark", "\x06*DEL*X"s + Zeros(6), true},
+      {"the mark in lower case", "\x05*del*"s + Zeros(7), true},
+      {"a shorter length", "\x04*DEL*"s + Zeros(7), true},
+      {"a mark torn after its star, the old length kept", "\x0C*TARLANE.ZIP"s, true},
+      {"a mark torn after three bytes", "\x05*DARLANE.ZIP"s, true},
+      {"a lone star", "\x01*"s + Zeros(11), true},
       {"an ordinary name", "\x0C"s + "STARLANE.ZIP", false},
+      {"a star later in the name", "\x0C"s + "STAR*ANE.ZIP", false},
+      {"an empty name with a star past its length", "\x00*DEL*"s + Zeros(7), false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +287,56 @@ TEST_F(RecordFileTest, WriteReplacesOnlyItsRecord) {
   EXPECT_EQ(after.substr(0, 2 * kFileRecordSize), before.substr(0, 2 * kFileRecordSize));
   EXPECT_EQ(after.substr(2 * kFileRecordSize, kFileRecordSize), Encoded(record));
   EXPECT_EQ(after.substr(3 * kFileRecordSize), before.substr(3 * kFileRecordSize));
+}
+
+// A mark is the length byte and "*DEL*" over the name, six bytes, the rest of the record kept.
+// Record 125 starts 4 bytes before a sector boundary (125 * 172 = 41 * 512 + 508): there the
+// star is written and synced alone first, so that a power cut that keeps only the second
+// sector of the mark still leaves a name that begins with it.
+TEST_F(RecordFileTest, MarkWritesSixBytesAndWhereTheyCrossASectorTheStarFirst) {
+  const struct {
+    std::int32_t index;
+    std::vector<std::string> calls;
+  } kCases[] = {
+      {3, {"write veldan.dat", "sync veldan.dat"}},
+      {125, {"write veldan.dat", "sync veldan.dat", "write veldan.dat", "sync veldan.dat"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("record " + std::to_string(c.index));
+    SetDatabase(130);
+    const std::string before = fs_.File(kDatabaseFileName);
+    const std::size_t at = static_cast<std::size_t>(c.index) * kFileRecordSize;
+    FaultyFileSystem faulty(fs_);
+    FileDatabase database = FileDatabase::Open(faulty, kDatabaseFileName, FileRole::kDatabase,
+                                               RecordAccess::kReadWrite);
+    EXPECT_FALSE(IsMoved(database.Read(c.index)));  // loads a read window
+    const int opened = faulty.calls();
+
+    MarkMoved(database, c.index);
+
+    const std::vector<std::string> trace = faulty.TraceLines();
+    EXPECT_EQ(std::vector<std::string>(trace.begin() + opened, trace.end()), c.calls);
+    const FileRecord marked = database.Read(c.index);  // from the window, as written
+    EXPECT_EQ(marked.FileName.view(), DELETED_MARK);
+    EXPECT_EQ(marked.MsgStart, c.index);
+    database.Close();
+    std::string expected = before;
+    expected.replace(at, 6, "\x05*DEL*");
+    EXPECT_EQ(fs_.File(kDatabaseFileName), expected);
+    if (c.calls.size() == 4) {
+      // The process dies before the second write: the star alone is durable.
+      SetDatabase(130);
+      FaultyFileSystem dying(fs_);
+      FileDatabase again = FileDatabase::Open(dying, kDatabaseFileName, FileRole::kDatabase,
+                                              RecordAccess::kReadWrite);
+      dying.FailCall(dying.calls() + 3, 0, FaultKind::kDeath);
+      EXPECT_THROW(MarkMoved(again, c.index), ProcessDeath);
+      fs_.Crash(CrashKind::kDropUnsynced);
+      std::string starred = before;
+      starred[at + 1] = '*';
+      EXPECT_EQ(fs_.File(kDatabaseFileName), starred);
+    }
+  }
 }
 
 TEST_F(RecordFileTest, RecordsStillCollectedCanBeReadAndReplaced) {

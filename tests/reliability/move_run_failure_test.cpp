@@ -100,6 +100,14 @@ struct Reading {
   int torn_pieces = 0;
 };
 
+// Whether `record` is `waiting` with a mark written over its name, whole or torn: the rest of
+// the record unchanged and a name that reads as moved.
+bool IsMarkOf(const std::string& record, const std::string& waiting) {
+  FileRecord decoded;
+  Decode(record.data(), &decoded);
+  return record.compare(6, std::string::npos, waiting, 6) == 0 && IsMoved(decoded);
+}
+
 void ReadDatabase(const MemoryFileSystem& fs, Reading& reading,
                   std::vector<std::string>& problems) {
   const MoveSweepFixture& fixture = TheFixture();
@@ -115,12 +123,13 @@ void ReadDatabase(const MemoryFileSystem& fs, Reading& reading,
   for (std::size_t at = 0; at + kFileRecordSize <= bytes.size(); at += kFileRecordSize) {
     const std::string record = bytes.substr(at, kFileRecordSize);
     while (next < kEntries.size() && record != fixture.waiting[next] &&
-           record != fixture.marked[next]) {
+           !IsMarkOf(record, fixture.waiting[next])) {
       ++next;
     }
     if (next == kEntries.size()) {
       problems.push_back("record " + std::to_string(at / kFileRecordSize) +
-                         " of veldan.dat is no entry, unchanged or marked, in its place");
+                         " of veldan.dat is neither an entry unchanged nor one marked, in its "
+                         "place (a torn name would count as waiting)");
       return;
     }
     reading.waiting[next] = record == fixture.waiting[next];

@@ -46,7 +46,7 @@ struct MoveSweepBatch {
 
 struct MoveSweepFixture {
   std::vector<std::string> waiting;  // the bytes of each entry's record as it waits
-  std::vector<std::string> marked;   // and once it is marked "*DEL*"
+  std::vector<std::string> marked;   // and once it is marked: "*DEL*" over the name
   std::string descriptions;          // veldan.msg
   std::string old_log;
   MemoryFileSystem base;                // everything but the configuration
@@ -89,8 +89,7 @@ inline void SetMoveSweepDatabase(MoveSweepFixture& fixture) {
     record.MsgCount = static_cast<std::int16_t>(entry.lines.size());
     for (const char* line : entry.lines) add_line(line);
     fixture.waiting.push_back(encoded(record));
-    record.FileName = DELETED_MARK;
-    fixture.marked.push_back(encoded(record));
+    fixture.marked.push_back("\x05*DEL*" + fixture.waiting.back().substr(6));
     database += fixture.waiting.back();
   }
   fixture.base.SetFile(kDatabaseFileName, database);
