@@ -104,6 +104,7 @@ struct MoveContext {
   // The DIR files this run has appended to: one directory sync per DIR file and run is enough
   // to make its name durable.
   std::set<std::string> appended;
+  UnsyncedDirectoryWarnings warnings;
 };
 
 // Appends record `index`'s entry to its DIR file, logs it, then marks the record moved.
@@ -114,8 +115,11 @@ void MoveEntry(MoveContext& move, std::int32_t index, const FileRecord& record) 
   const std::string block =
       EntryBlock(record, stamp.DateStr.view(), lines, move.options.upload_text);
   const bool first_append = move.appended.insert(record.DirFile.str()).second;
-  AppendText(move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
-             first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
+  const Appended appended =
+      AppendText(move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
+                 first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
+  if (appended.directory_unreadable)
+    move.warnings.Warn(move.platform.console, record.DirFile.str());
   move.log.WriteLog("\"" + record.FileName.str() + "\" moved to " + record.DirFile.str());
   MarkMoved(move.database.files, index);
 }
@@ -155,7 +159,7 @@ MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& op
     result.batch_size = static_cast<std::int16_t>(
         std::min<std::int32_t>(options.max_per_day, LiveCount(database.files)));
     if (result.status == 0 && result.batch_size > 0) {
-      MoveContext move{platform, log, options, database, {}};
+      MoveContext move{platform, log, options, database, {}, {}};
       result.moved = MoveBatch(move, result.batch_size, generator);
     }
     database.files.Close();

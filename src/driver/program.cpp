@@ -144,7 +144,7 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
         "-another copy of VELDAN is running in this directory; nothing was done.");
     return kLockViolation;
   }
-  ActivityLog log(platform.fs, platform.clock, settings.LogEnabled);
+  ActivityLog log(platform, settings.LogEnabled);
   if (settings.LogEnabled && FileExists(platform.fs, kLogFileName, FileRole::kLog))
     log.WriteLogSeparator();
   log.WriteLog(kStartMessage);

@@ -865,7 +865,8 @@ TEST_F(EveryCallTest, FailedCallLosesNoEntryAndTheNextRunDeliversThemAll) {
       EXPECT_EQ(fs_.open_handles(), 0);
       ExpectNoEntryLost();
       EXPECT_EQ(Run(), 0);
-      ExpectEveryEntryDelivered(kind == FaultKind::kOnce);
+      // A failed append is cut back: not even a half-done write leaves a piece of an entry.
+      ExpectEveryEntryDelivered(true);
     }
   }
 }

@@ -1,6 +1,7 @@
 // The order of the file calls of a clean move run that keeps its entries safe: each entry is
-// durable in its DIR file and logged before its record is marked, and the pack puts a synced
-// "veldan.tmp" in place of "veldan.dat" by a rename, never by a delete.
+// durable in its DIR file and logged before its record is marked, the first append to each
+// DIR file syncs its directory before the entry, and the pack puts a synced "veldan.tmp" in
+// place of "veldan.dat" by a rename, never by a delete.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,10 +91,17 @@ TEST(MoveRunCallOrderTest, EntryIsSyncedAndLoggedBeforeItIsMarkedAndThePackIsARe
                       << ") with no write to a DIR file before it";
         continue;
       }
+      what.append(" (").append(dir).append(")");
       ExpectInOrder(trace,
                     {"write " + dir, "sync " + dir, "close " + dir, "write veldan.log",
                      "write veldan.dat", "sync veldan.dat"},
-                    from, ends[e], what.append(" (").append(dir).append(")"));
+                    from, ends[e], what);
+      // The first append to a DIR file in the run syncs its directory before the entry: a
+      // directory whose sync keeps failing then stops every run before the entry, not after.
+      if (Find(trace, "write " + dir, opened, from) == from) {
+        ExpectInOrder(trace, {"open-append " + dir, "sync-directory " + dir, "write " + dir}, from,
+                      ends[e], what + ", the first append to it");
+      }
     }
     ExpectInOrder(trace,
                   {"sync veldan.tmp", "close veldan.tmp", "rename veldan.tmp veldan.dat",
