@@ -872,11 +872,13 @@ TEST_F(EveryCallTest, FailedCallLosesNoEntryAndTheNextRunDeliversThemAll) {
 }
 
 TEST_F(EveryCallTest, PowerCutAtAnyCallLosesNoEntryAndTheNextRunDeliversThemAll) {
-  for (const CrashKind crash : {CrashKind::kDropUnsynced, CrashKind::kTornAppend}) {
+  const std::pair<CrashKind, const char*> kCrashes[] = {
+      {CrashKind::kDropUnsynced, "unsynced bytes lost"},
+      {CrashKind::kTornAppend, "torn append"},
+      {CrashKind::kSectorSubset, "a random set of sectors kept"}};
+  for (const auto& [crash, name] : kCrashes) {
     for (int k = 1; k <= calls_; ++k) {
-      SCOPED_TRACE((crash == CrashKind::kDropUnsynced ? "unsynced bytes lost, death at call "
-                                                      : "torn append, death at call ") +
-                   std::to_string(k));
+      SCOPED_TRACE(std::string(name) + ", death at call " + std::to_string(k));
       fs_ = pristine_;
       EXPECT_THROW(Run(k, 0, FaultKind::kDeath), ProcessDeath);
       fs_.Crash(crash, static_cast<std::uint32_t>(k));

@@ -339,6 +339,68 @@ TEST_F(RecordFileTest, MarkWritesSixBytesAndWhereTheyCrossASectorTheStarFirst) {
   }
 }
 
+// Records 119, 122 and 125 start 12, 8 and 4 bytes before a sector boundary, so their names
+// cross it. Whatever set of sectors a power cut keeps, wherever the process died in the mark, a
+// marked record reads as it was or as moved: never as a waiting entry under a torn name. The
+// same cuts do tear a whole-record rewrite, as the marks of the first round were written.
+TEST_F(RecordFileTest, NoPowerCutTearsAMarkIntoAWaitingName) {
+  const CrashKind kCrashes[] = {CrashKind::kDropUnsynced, CrashKind::kTornAppend,
+                                CrashKind::kZeroFilledTail, CrashKind::kSectorSubset};
+  // Names of all 12 characters, so that a torn byte anywhere in the name shows.
+  std::string before;
+  for (int i = 0; i < 130; ++i) {
+    std::string name = "ENTRY" + std::to_string(1000 + i).substr(1) + ".ZIP";
+    before += Encoded(NamedRecord(name, static_cast<std::int16_t>(i)));
+  }
+  int torn_rewrites = 0;
+  for (const std::int32_t index : {3, 119, 122, 125}) {
+    for (int death = 1; death <= 5; ++death) {
+      for (const CrashKind crash : kCrashes) {
+        for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+          SCOPED_TRACE("record " + std::to_string(index) + ", death at call " +
+                       std::to_string(death) + " of the mark, crash kind " +
+                       std::to_string(static_cast<int>(crash)) + ", seed " + std::to_string(seed));
+          for (const bool whole_record : {false, true}) {
+            fs_.SetFile(kDatabaseFileName, before);
+            FaultyFileSystem faulty(fs_);
+            FileDatabase database = FileDatabase::Open(
+                faulty, kDatabaseFileName, FileRole::kDatabase, RecordAccess::kReadWrite);
+            const FileRecord waiting = database.Read(index);
+            faulty.FailCall(faulty.calls() + death, 0, FaultKind::kDeath);
+            try {
+              if (whole_record) {
+                FileRecord marked = waiting;
+                marked.FileName = DELETED_MARK;
+                database.Write(index, marked);
+                database.Sync();
+              } else {
+                MarkMoved(database, index);
+              }
+              database.Close();
+            } catch (const ProcessDeath&) {
+            }
+            fs_.Crash(crash, seed);
+            const std::string after = fs_.File(kDatabaseFileName);
+            ASSERT_EQ(after.size(), before.size());
+            const std::size_t at = static_cast<std::size_t>(index) * kFileRecordSize;
+            FileRecord record;
+            Decode(after.data() + at, &record);
+            const bool unchanged = record.FileName == waiting.FileName;
+            if (whole_record) {
+              torn_rewrites += !unchanged && !IsMoved(record);
+              continue;
+            }
+            EXPECT_TRUE(unchanged || IsMoved(record)) << record.FileName.str();
+            EXPECT_EQ(after.substr(0, at), before.substr(0, at));
+            EXPECT_EQ(after.substr(at + 6), before.substr(at + 6));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(torn_rewrites, 0) << "the power cuts never tore a whole-record rewrite";
+}
+
 TEST_F(RecordFileTest, RecordsStillCollectedCanBeReadAndReplaced) {
   FileDatabase database = CreateDatabase();
   // Records 0 to 2 are still collected, not yet handed to the file system.

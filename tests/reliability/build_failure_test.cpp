@@ -63,10 +63,19 @@ std::map<std::string, std::string> BuiltFiles(std::map<std::string, std::string>
   return files;
 }
 
-// A DIR file that cannot be emptied is reported (error 201) and stops the run with 105; when
-// every later call fails too, the report itself stops the run first.
-int ExpectedStatus(const SweepRun& run, const SweepFailure& failure) {
-  const bool dir_file_create = run.first_failure.rfind("create BOARD\\", 0) == 0;
+// A DIR file that cannot be emptied (its create or the lookup before it fails) is reported
+// (error 201) and stops the run with 105; when every later call fails too, the report itself
+// stops the run first.
+int ExpectedStatus(int k, const SweepRun& run, const SweepFailure& failure) {
+  if (run.first_failure.empty())
+    return failure.code;
+  const std::vector<std::string>& trace = TheFixture().reference.trace;
+  const std::string& failed = trace[static_cast<std::size_t>(k - 1)];
+  const std::string next =
+      static_cast<std::size_t>(k) < trace.size() ? trace[static_cast<std::size_t>(k)] : "";
+  const bool dir_file_create =
+      failed.rfind("create BOARD\\", 0) == 0 ||
+      (failed.rfind("lookup BOARD\\", 0) == 0 && next.rfind("create BOARD\\", 0) == 0);
   return dir_file_create && failure.kind != FaultKind::kFromThenOn ? 105 : failure.code;
 }
 
@@ -76,7 +85,7 @@ std::vector<std::string> PlayCase(int k, const SweepFailure& failure) {
   FrozenClock clock;
   const SweepRun run = RunSwept(fs, clock, kArgs, k, failure);
   std::vector<std::string> problems;
-  const int expected_status = ExpectedStatus(run, failure);
+  const int expected_status = ExpectedStatus(k, run, failure);
   CheckStop(run, expected_status, fs, fixture.reference, fixture.reference_files, problems);
   if (expected_status == 105 &&
       run.output.find("(201) unable to delete dir file specified") == std::string::npos) {
@@ -118,8 +127,8 @@ TEST(BuildUnderFailureTest, ReferenceBuildStoresEveryListedEntry) {
 // The move run then accepts only a whole database: no power cut leaves part of one.
 TEST(BuildUnderFailureTest, PowerCutAfterABuildLeavesEachDatabaseFileWholeOrAbsent) {
   const Fixture& fixture = TheFixture();
-  for (const CrashKind crash :
-       {CrashKind::kDropUnsynced, CrashKind::kTornAppend, CrashKind::kZeroFilledTail}) {
+  for (const CrashKind crash : {CrashKind::kDropUnsynced, CrashKind::kTornAppend,
+                                CrashKind::kZeroFilledTail, CrashKind::kSectorSubset}) {
     MemoryFileSystem cut = fixture.base;
     FrozenClock clock;
     ASSERT_EQ(RunSwept(cut, clock, kArgs).status, 0);

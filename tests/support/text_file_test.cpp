@@ -125,7 +125,7 @@ TEST(TextReaderTest, RefusedOperationsAreTheFailureStop) {
 
   fs.SetFile("CD/A.LST", "ONE\r\n");
   FaultyFileSystem faulty(fs);
-  faulty.FailCall(2, 100);  // the first read after the open
+  faulty.FailCall(3, 100);  // the first read, after the lookup and the open
   const IoFailure unreadable = FailureOf([&] { ReadAll(faulty, "CD/A.LST"); });
   EXPECT_EQ(unreadable.code, 100);
   EXPECT_EQ(unreadable.role, FileRole::kListing);
