@@ -1,6 +1,7 @@
-// The failures that the sweeps of this folder play at every file call of a run (a call refused
-// once, half done or from then on, or the death of the process, with or without a power cut
-// after it) and the in-process run of the program under one of them.
+// The failures that the sweeps of this folder play at every file call of a run, the lookups of
+// names included (a call refused once, half done or from then on, or the death of the process,
+// with or without one of four power cuts after it) and the in-process run of the program under
+// one of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,8 +25,6 @@ struct SweepFailure {
   FaultKind kind;
   int code;                        // meaningless for a death
   std::optional<CrashKind> crash;  // a power cut after the run
-  // A torn piece may be left at the end of a file: by a half-done write, or by a power cut.
-  bool MayTear() const { return kind == FaultKind::kHalfWrite || crash.has_value(); }
 };
 
 // Every failure a sweep plays at each call number.
@@ -40,7 +39,8 @@ inline std::vector<SweepFailure> SweepFailures() {
   const std::pair<CrashKind, std::string> crashes[] = {
       {CrashKind::kDropUnsynced, "unsynced bytes dropped"},
       {CrashKind::kTornAppend, "torn append"},
-      {CrashKind::kZeroFilledTail, "zero-filled tail"}};
+      {CrashKind::kZeroFilledTail, "zero-filled tail"},
+      {CrashKind::kSectorSubset, "a random set of sectors kept"}};
   for (const auto& [kind, name] : lasting) {
     failures.push_back({name, kind, 101, std::nullopt});
     for (const auto& [crash, crash_name] : crashes) {

@@ -207,6 +207,48 @@ TEST(AppendTextTest, DirectoryAndCtrlZCutAreSyncedBeforeTheNewBytes) {
   EXPECT_EQ(fs.File("DIR1"), "OLD\r\nNEW\r\n");
 }
 
+// The Ctrl-Z sits 495 bytes in, so that the new lines reach into the next sector. Wherever the
+// process dies in the append and whatever a power cut keeps, the old Ctrl-Z never stands in
+// front of new bytes, where a DOS reader would stop before them.
+TEST(AppendTextTest, NoPowerCutLeavesNewBytesBehindTheOldCtrlZ) {
+  std::string old;
+  for (int i = 0; i < 9; ++i) old += "OLDFILE.ZIP      1000  12-30-94  Already on the board\r\n";
+  ASSERT_EQ(old.size(), 495u);
+  const std::string text = "NEW.ZIP          100  01-03-95  A new entry of the run\r\n" +
+                           std::string(31, ' ') + "| with a second line\r\n";
+  int calls = 0;
+  {
+    MemoryFileSystem fs;
+    fs.SetFile("DIR1", old + "\x1A");
+    FaultyFileSystem counted(fs);
+    AppendText(counted, "DIR1", FileRole::kDirFile, text);
+    calls = counted.calls();
+  }
+  for (int death = 1; death <= calls + 1; ++death) {
+    for (const CrashKind crash : {CrashKind::kDropUnsynced, CrashKind::kTornAppend,
+                                  CrashKind::kZeroFilledTail, CrashKind::kSectorSubset}) {
+      for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE("death at call " + std::to_string(death) + ", crash kind " +
+                     std::to_string(static_cast<int>(crash)) + ", seed " + std::to_string(seed));
+        MemoryFileSystem fs;
+        fs.SetFile("DIR1", old + "\x1A");
+        FaultyFileSystem faulty(fs);
+        faulty.FailCall(death, 0, FaultKind::kDeath);
+        try {
+          AppendText(faulty, "DIR1", FileRole::kDirFile, text);
+        } catch (const ProcessDeath&) {
+        }
+        fs.Crash(crash, seed);
+        const std::string after = fs.File("DIR1");
+        ASSERT_EQ(after.substr(0, old.size()), old);
+        const std::size_t ctrl_z = after.find('\x1A');
+        EXPECT_TRUE(ctrl_z == std::string::npos || after == old + "\x1A")
+            << "a Ctrl-Z at byte " << ctrl_z << " of " << after.size();
+      }
+    }
+  }
+}
+
 // A write or sync that fails leaves no piece of the new lines: the file is cut back to its
 // length before them (after the Ctrl-Z cut) and the run stops with the first failure. When the
 // cut is refused too, the stop is still the first failure's.
