@@ -56,7 +56,10 @@ int MemoryFileSystem::Resolve(const std::string& name, std::string* path) const 
     const std::size_t end = std::min(canonical.find('/', start), canonical.size());
     const std::string part = canonical.substr(start, end - start);
     start = end + 1;
-    std::string next = resolved.empty() ? part : resolved + "/" + part;
+    std::string next = resolved;
+    if (!next.empty())
+      next += '/';
+    next += part;
     if (matching && !Exists(next)) {
       matching = false;
       if (DirectoryExists(resolved)) {
