@@ -93,6 +93,23 @@ int MatchIgnoringCase(const std::string& directory, const std::string& part, std
   return 0;
 }
 
+// The path that opening `path` with O_CREAT would create: `path` itself, or the end of the
+// chain of symbolic links that leads from it to nowhere.
+std::string CreatedThrough(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+      return path;
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0)
+      return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = target[0] == '/' ? target : ParentOf(path) + "/" + target;
+  }
+  return path;
+}
+
 std::string Join(const std::string& directory, const std::string& part) {
   if (directory.empty())
     return part;
@@ -356,17 +373,22 @@ int RealFileSystem::SameFile(const std::string& a, const std::string& b, bool* s
     return 0;
   }
   // Neither exists yet: the same file once created, when the directories are one and the last
-  // parts match as the lookup matches them.
-  const std::size_t slash_a = path_a.find_last_of('/');
-  const std::size_t slash_b = path_b.find_last_of('/');
-  const std::string last_a = slash_a == std::string::npos ? path_a : path_a.substr(slash_a + 1);
-  const std::string last_b = slash_b == std::string::npos ? path_b : path_b.substr(slash_b + 1);
+  // parts match as the lookup matches them. A symbolic link that leads nowhere creates the
+  // file at its end.
+  const std::string created_a = CreatedThrough(path_a);
+  const std::string created_b = CreatedThrough(path_b);
+  const std::size_t slash_a = created_a.find_last_of('/');
+  const std::size_t slash_b = created_b.find_last_of('/');
+  const std::string last_a =
+      slash_a == std::string::npos ? created_a : created_a.substr(slash_a + 1);
+  const std::string last_b =
+      slash_b == std::string::npos ? created_b : created_b.substr(slash_b + 1);
   if (!SameIgnoringCase(last_a, last_b.c_str()))
     return 0;
   struct stat directory_a {};
   struct stat directory_b {};
-  if (stat(ParentOf(path_a).c_str(), &directory_a) != 0 ||
-      stat(ParentOf(path_b).c_str(), &directory_b) != 0) {
+  if (stat(ParentOf(created_a).c_str(), &directory_a) != 0 ||
+      stat(ParentOf(created_b).c_str(), &directory_b) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
   }
   *same = directory_a.st_dev == directory_b.st_dev && directory_a.st_ino == directory_b.st_ino;

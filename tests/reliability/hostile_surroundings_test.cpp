@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +276,49 @@ TEST_F(HostileSurroundingsTest, StalePackFileOfAnyKindIsRemovedBeforeThePack) {
     if (stdfs::exists("other")) {
       EXPECT_EQ(Read("other"), "keep");
     }
+  }
+}
+
+// A waiting record whose DIR file reaches one of the program's own files by any route is the
+// damage 206, refused before anything is written: the entry would go into the database, the
+// log or the pack file, which the pack then deletes.
+TEST_F(HostileSurroundingsTest, DirFileThatReachesAnOwnFileByAnyRouteIsDamage206) {
+  const std::string here = stdfs::current_path().string();
+  const std::string parent_route =
+      "..\\" + stdfs::current_path().filename().string() + "\\VELDAN.DAT";
+  const struct {
+    const char* name;
+    std::string dir_file;
+  } kCases[] = {
+      {"a .. part", "SUB\\..\\VELDAN.LOG"},
+      {"the working directory through its parent", parent_route},
+      {"an absolute path", here + "/VELDAN.MSG"},
+      {"a symbolic link", "BOARD\\DIR1"},
+      {"a symbolic link to the pack file, which does not exist", "BOARD\\DIR2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.dir_file.size(), 128u);
+    std::error_code ignored;
+    for (const auto& entry : stdfs::directory_iterator(".")) stdfs::remove_all(entry, ignored);
+    stdfs::create_directory("sub");
+    stdfs::create_directory("board");
+    stdfs::create_symlink("../veldan.log", "board/dir1");
+    stdfs::create_symlink("../veldan.tmp", "board/dir2");
+    SetDatabase({Record("GAME.ZIP", c.dir_file.c_str(), 0)});
+    Write(kLogFileName, "NEW VELDAN LOG CREATED.\r\n");
+    Write("V.CFG", "MAXIMUMFILESPERDAY=5\r\n");
+    const std::string dat = Read(kDatabaseFileName);
+
+    EXPECT_EQ(Run({"/N=V.CFG"}), 206);
+
+    const std::vector<std::string> lines = console_.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "-ERROR:  - (206) damaged database - a record names no dir file"),
+              lines.end());
+    EXPECT_EQ(Read(kDatabaseFileName), dat);
+    EXPECT_FALSE(stdfs::exists(kPackFileName));
+    EXPECT_EQ(Read(kLogFileName).find("moved to"), std::string::npos);
   }
 }
 
