@@ -105,7 +105,9 @@ std::string CreatedThrough(std::string path) {
     if (length <= 0)
       return path;
     target.resize(static_cast<std::size_t>(length));
-    path = target[0] == '/' ? target : ParentOf(path) + "/" + target;
+    if (target[0] != '/')
+      target.insert(0, ParentOf(path) + "/");
+    path = target;
   }
   return path;
 }
