@@ -313,8 +313,8 @@ TEST_F(RealFileSystemTest, DirectoryThatCannotBeReadFailsEveryLookupThatNeedsIts
     FileHandle handle = -1;
     EntryKind kind = EntryKind::kNone;
     bool same = false;
-    expect("appending under another case", fs_.Open("BOARD\\DIR1", OpenMode::kOpenOrCreate, &handle),
-           5);
+    expect("appending under another case",
+           fs_.Open("BOARD\\DIR1", OpenMode::kOpenOrCreate, &handle), 5);
     expect("reading under another case", fs_.Open("BOARD\\DIR1", OpenMode::kRead, &handle), 5);
     expect("removing a name that may exist in another case", fs_.Remove("BOARD\\DIR2"), 5);
     expect("renaming onto such a name", fs_.Rename("veldan.dat", "BOARD\\DIR2"), 5);
