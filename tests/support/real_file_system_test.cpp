@@ -1,6 +1,7 @@
 // The POSIX file system adapter, each test in its own temporary directory: failure codes,
 // names matched without regard to case with "\" as a separator, directories never files,
-// long names used whole, rename over an existing file, the directory lock.
+// long names used whole, rename over an existing file, the directory lock, lookups in a
+// directory that cannot be read, reads of ordinary files only.
 #include "support/real_file_system.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "reliability/ordinary_user.h"
 #include "support/file_probe.h"
 
 namespace veldan {
@@ -97,7 +99,7 @@ TEST_F(RealFileSystemTest, RefusedOpensGiveTheRunTimesCodes) {
       {"a missing directory, appending", "nodir/x.txt", OpenMode::kOpenOrCreate, 3},
       {"a missing directory two deep", "nodir\\deeper\\x.txt", OpenMode::kCreate, 3},
       {"a file used as a directory", "plain.txt\\x.txt", OpenMode::kRead, 3},
-      {"a directory read as a file", "sub", OpenMode::kRead, 5},
+      {"a directory read as a file", "sub", OpenMode::kRead, kNotRegularFile},
       {"a directory updated as a file", "SUB", OpenMode::kReadWrite, 5},
       {"a directory created as a file", "sub", OpenMode::kCreate, 5},
       {"a directory appended to as a file", "sub", OpenMode::kOpenOrCreate, 5},
@@ -145,7 +147,9 @@ TEST_F(RealFileSystemTest, OnlyOrdinaryFilesCountAsFiles) {
 TEST_F(RealFileSystemTest, NamesAreMatchedWithoutRegardToCase) {
   stdfs::create_directories("board/sub");
   Put("board/sub/dir1.txt", "lower");
-  EXPECT_EQ(ResolveName("BOARD\\SUB\\DIR1.TXT"), "board/sub/dir1.txt");
+  std::string path;
+  EXPECT_EQ(ResolveName("BOARD\\SUB\\DIR1.TXT", &path), 0);
+  EXPECT_EQ(path, "board/sub/dir1.txt");
   EXPECT_EQ(ReadThrough("BOARD\\SUB\\DIR1.TXT"), "lower");
   EXPECT_EQ(ReadThrough("Board/Sub/Dir1.Txt"), "lower");
   EXPECT_EQ(ReadThrough(".\\board\\SUB\\dir1.TXT"), "lower");
@@ -280,6 +284,86 @@ TEST_F(RealFileSystemTest, DirectorySyncNeedsTheDirectory) {
   EXPECT_EQ(fs_.SyncDirectory("veldan.dat"), 0);
   EXPECT_EQ(fs_.SyncDirectory("SUB\\DIR1"), 0);
   EXPECT_EQ(fs_.SyncDirectory("nodir\\DIR1"), 3);
+}
+
+// A directory that can be searched but not read: its entries are reached by their exact names,
+// and a name that needs a look at its entries to be matched without regard to case fails with
+// the code of that directory read (5), never as "not found", so nothing is created beside it.
+TEST_F(RealFileSystemTest, DirectoryThatCannotBeReadFailsEveryLookupThatNeedsItsEntries) {
+  stdfs::permissions(directory_, stdfs::perms::all);
+  stdfs::create_directory("board");
+  Put("board/dir1", "old");
+  Put("veldan.dat", "records");
+  const stdfs::perms read_and_write = stdfs::perms::owner_read | stdfs::perms::owner_write |
+                                      stdfs::perms::group_read | stdfs::perms::group_write |
+                                      stdfs::perms::others_read | stdfs::perms::others_write;
+  stdfs::permissions("board/dir1", read_and_write);
+  stdfs::permissions("veldan.dat", read_and_write);
+  const stdfs::perms search_and_write = stdfs::perms::owner_write | stdfs::perms::owner_exec |
+                                        stdfs::perms::group_write | stdfs::perms::group_exec |
+                                        stdfs::perms::others_write | stdfs::perms::others_exec;
+  stdfs::permissions("board", search_and_write);
+  const auto problems = AsOrdinaryUser([this] {
+    std::vector<std::string> problems;
+    auto expect = [&problems](const char* what, int got, int wanted) {
+      if (got != wanted)
+        problems.push_back(std::string(what) + ": " + std::to_string(got) + ", not " +
+                           std::to_string(wanted));
+    };
+    FileHandle handle = -1;
+    EntryKind kind = EntryKind::kNone;
+    bool same = false;
+    expect("appending under another case",
+           fs_.Open("BOARD\\DIR1", OpenMode::kOpenOrCreate, &handle), 5);
+    expect("reading under another case", fs_.Open("BOARD\\DIR1", OpenMode::kRead, &handle), 5);
+    expect("removing a name that may exist in another case", fs_.Remove("BOARD\\DIR2"), 5);
+    expect("renaming onto such a name", fs_.Rename("veldan.dat", "BOARD\\DIR2"), 5);
+    expect("probing such a name", fs_.Probe("BOARD\\DIR1", &kind), 5);
+    expect("comparing such a name with an own file",
+           fs_.SameFile("BOARD\\DIR1", "veldan.dat", &same), 5);
+    expect("syncing the directory of such a name", fs_.SyncDirectory("BOARD\\DIR1"), 5);
+    expect("opening the exact name", fs_.Open("board/dir1", OpenMode::kOpenOrCreate, &handle), 0);
+    if (handle >= 0)
+      fs_.Close(handle);
+    expect("syncing the directory of the exact name", fs_.SyncDirectory("board/dir1"),
+           kDirectoryNotReadable);
+    return problems;
+  });
+  stdfs::permissions("board", stdfs::perms::owner_all);
+  if (!problems)
+    GTEST_SKIP() << "the superuser's rights cannot be given up here";
+  EXPECT_EQ(*problems, std::vector<std::string>{});
+  EXPECT_EQ(Entries("board"), (std::set<std::string>{"dir1"}));
+  EXPECT_EQ(Contents("board/dir1"), "old");
+  EXPECT_EQ(Contents("veldan.dat"), "records");
+}
+
+// A FIFO without a writer must not block the open, and /dev/zero must not be read for ever:
+// only ordinary files, also behind a symbolic link, are opened for reading.
+TEST_F(RealFileSystemTest, OnlyOrdinaryFilesAreOpenedForReading) {
+  stdfs::create_directory("sub");
+  Put("plain.txt", "keep");
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  stdfs::create_symlink("plain.txt", "link-to-plain");
+  stdfs::create_symlink("pipe", "link-to-pipe");
+  stdfs::create_symlink("missing.txt", "dangling");
+  const struct {
+    const char* name;
+    const char* file;
+    std::string read;
+  } kCases[] = {
+      {"an ordinary file", "PLAIN.TXT", "keep"},
+      {"a symbolic link to an ordinary file", "link-to-plain", "keep"},
+      {"a FIFO without a writer", "pipe", "error " + std::to_string(kNotRegularFile)},
+      {"a symbolic link to a FIFO", "LINK-TO-PIPE", "error " + std::to_string(kNotRegularFile)},
+      {"a device", "/dev/zero", "error " + std::to_string(kNotRegularFile)},
+      {"a directory", "sub", "error " + std::to_string(kNotRegularFile)},
+      {"a dangling symbolic link", "dangling", "error 2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadThrough(c.file), c.read);
+  }
 }
 
 TEST_F(RealFileSystemTest, WorkDirectoryLockIsExclusive) {
