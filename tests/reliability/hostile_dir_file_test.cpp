@@ -75,8 +75,14 @@ std::vector<std::string> MovedLines(const std::string& log) {
 
 class HostileDirFileTest : public ::testing::Test {
  protected:
-  HostileDirFileTest() {
-    memory_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=1\r\n");
+  HostileDirFileTest() { Restart("1"); }
+
+  // A fresh board and console: the configuration with MAXIMUMFILESPERDAY=`maximum` and the
+  // old log.
+  void Restart(const std::string& maximum) {
+    memory_ = MemoryFileSystem();
+    console_ = CapturedConsole();
+    memory_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=" + maximum + "\r\n");
     memory_.SetFile(kLogFileName, kOldLog);
   }
 
@@ -105,10 +111,7 @@ TEST_F(HostileDirFileTest, DirFileThatCannotBeOpenedStopsBeforeTheEntryIsLoggedO
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    memory_ = MemoryFileSystem();
-    console_ = CapturedConsole();
-    memory_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=1\r\n");
-    memory_.SetFile(kLogFileName, kOldLog);
+    Restart("1");
     memory_.AddDirectory("BOARD/DIR1");
     SetDatabase(memory_, {MakeEntry("GAME.ZIP", c.dir, 0, {{"A game"}})});
     const std::vector<std::string> files = memory_.FileNames();
@@ -148,10 +151,7 @@ TEST_F(HostileDirFileTest, BoardDirectoryThatCannotBeReadIsWarnedAboutOrStopsThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    memory_ = MemoryFileSystem();
-    console_ = CapturedConsole();
-    memory_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=5\r\n");
-    memory_.SetFile(kLogFileName, kOldLog);
+    Restart("5");
     memory_.SetFile("BOARD/DIR1", "OLD.ZIP          10  12-01-94  Old\r\n");
     memory_.SetFile("BOARD/DIR2", "");
     memory_.SetDirectoryReadable("BOARD", false);

@@ -2,19 +2,15 @@
 // console that has gone away (the built program with its output into a closed pipe or into
 // "head -c1"), text inputs that are no ordinary files (a FIFO, /dev/zero, a directory), a stale
 // "veldan.tmp" of any kind, and a board directory that can be written but not read.
-#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +21,7 @@
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/test_util.h"
+#include "fakes/work_directory.h"
 #include "reliability/ordinary_user.h"
 #include "support/activity_log.h"
 #include "support/real_file_system.h"
@@ -39,15 +36,10 @@ const stdfs::perms kEveryone = stdfs::perms::owner_read | stdfs::perms::owner_wr
                                stdfs::perms::group_read | stdfs::perms::group_write |
                                stdfs::perms::others_read | stdfs::perms::others_write;
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Writes `bytes` to `path`, readable and writable by everyone (a test may run its part as an
 // ordinary user).
 void Write(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  PutDiskFile(path, bytes);
   stdfs::permissions(path, kEveryone);
 }
 
@@ -64,20 +56,10 @@ FileRecord Record(const char* name, const char* dir_file, std::int16_t msg_start
 
 class HostileSurroundingsTest : public ::testing::Test {
  protected:
+  // Open to everyone: a test may run its part as an ordinary user.
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "veldan-surroundings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    work_ = pattern;
-    stdfs::permissions(work_, stdfs::perms::all);
-    previous_ = stdfs::current_path();
-    stdfs::current_path(work_);
-  }
-  void TearDown() override {
-    if (work_.empty())
-      return;
-    stdfs::current_path(previous_);
-    std::error_code ignored;
-    stdfs::remove_all(work_, ignored);
+    ASSERT_TRUE(work_.made());
+    stdfs::permissions(work_.path(), stdfs::perms::all);
   }
 
   // A database of `records`, each with its own description line "Line N".
@@ -97,8 +79,7 @@ class HostileSurroundingsTest : public ::testing::Test {
     return RunProgram(platform_, args);
   }
 
-  std::string work_;
-  stdfs::path previous_;
+  TemporaryWorkDirectory work_{"veldan-surroundings"};
   RealFileSystem fs_;
   FrozenClock clock_;
   CapturedConsole console_;
@@ -138,7 +119,7 @@ int RunBinaryIntoHead(const std::string& args) {
                               " 2>/dev/null; echo $? >status.txt; } | head -c1 >/dev/null";
   if (std::system(command.c_str()) != 0)
     return -1;
-  const std::string status = Read("status.txt");
+  const std::string status = DiskFileBytes("status.txt");
   return status.empty() ? -1 : std::stoi(status);
 }
 
@@ -163,13 +144,13 @@ TEST_F(HostileSurroundingsTest, ConsoleThatHasGoneAwayNeverStopsTheRun) {
       EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 
-    const std::string dir1 = Read("board/dir1");
+    const std::string dir1 = DiskFileBytes("board/dir1");
     EXPECT_EQ(dir1.rfind("OLD.ZIP          10  12-01-94  Old\r\nGAME.ZIP", 0), 0u) << dir1;
     EXPECT_NE(dir1.find("  Line 0\r\n"), std::string::npos) << dir1;
-    EXPECT_EQ(Read("board/DIR2").rfind("TOOL.ARJ", 0), 0u);
-    EXPECT_EQ(Read(kDatabaseFileName), "");
+    EXPECT_EQ(DiskFileBytes("board/DIR2").rfind("TOOL.ARJ", 0), 0u);
+    EXPECT_EQ(DiskFileBytes(kDatabaseFileName), "");
     EXPECT_FALSE(stdfs::exists(kPackFileName));
-    const std::string log = Read(kLogFileName);
+    const std::string log = DiskFileBytes(kLogFileName);
     EXPECT_NE(log.find("\"GAME.ZIP\" moved to BOARD\\DIR1\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\"TOOL.ARJ\" moved to BOARD\\DIR2\r\n"), std::string::npos) << log;
     const std::string last = "  VELDAN completed\r\n";
@@ -223,7 +204,7 @@ TEST_F(HostileSurroundingsTest, StandardInputStillFeedsTheBuildWithoutACdromConf
   const std::string command = "printf 'FILE=A.LST,DIR1\\r\\n' | '" + std::string(VELDAN_BINARY) +
                               "' /I /N=V.CFG >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(Read(kDatabaseFileName).size(), kFileRecordSize);
+  EXPECT_EQ(DiskFileBytes(kDatabaseFileName).size(), kFileRecordSize);
 }
 
 // Whatever a stale veldan.tmp is, it is removed before the pack: a symbolic link (also one that
@@ -255,10 +236,10 @@ TEST_F(HostileSurroundingsTest, StalePackFileOfAnyKindIsRemovedBeforeThePack) {
     const PackResult result = PackDatabase(fs_, console_);
 
     EXPECT_EQ(result.removed, 1);
-    EXPECT_EQ(Read(kDatabaseFileName), RecordBytes(waiting));
+    EXPECT_EQ(DiskFileBytes(kDatabaseFileName), RecordBytes(waiting));
     EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(kPackFileName)));
     if (stdfs::exists("other")) {
-      EXPECT_EQ(Read("other"), "keep");
+      EXPECT_EQ(DiskFileBytes("other"), "keep");
     }
   }
 }
@@ -292,14 +273,14 @@ TEST_F(HostileSurroundingsTest, DirFileThatReachesAnOwnFileByAnyRouteIsDamage206
     SetDatabase({Record("GAME.ZIP", c.dir_file.c_str(), 0)});
     Write(kLogFileName, "NEW VELDAN LOG CREATED.\r\n");
     Write("V.CFG", "MAXIMUMFILESPERDAY=5\r\n");
-    const std::string dat = Read(kDatabaseFileName);
+    const std::string dat = DiskFileBytes(kDatabaseFileName);
 
     EXPECT_EQ(Run({"/N=V.CFG"}), 206);
 
     EXPECT_TRUE(Shows(console_, "-ERROR:  - (206) damaged database - a record names no dir file"));
-    EXPECT_EQ(Read(kDatabaseFileName), dat);
+    EXPECT_EQ(DiskFileBytes(kDatabaseFileName), dat);
     EXPECT_FALSE(stdfs::exists(kPackFileName));
-    EXPECT_EQ(Read(kLogFileName).find("moved to"), std::string::npos);
+    EXPECT_EQ(DiskFileBytes(kLogFileName).find("moved to"), std::string::npos);
   }
 }
 
@@ -332,7 +313,7 @@ TEST_F(HostileSurroundingsTest, BoardDirectoryThatCannotBeReadIsWarnedAboutOrSto
     for (const auto& entry : stdfs::directory_iterator(".")) stdfs::remove_all(entry, ignored);
     stdfs::create_directory("board");
     SetDatabase(c.records);
-    const std::string dat = Read(kDatabaseFileName);
+    const std::string dat = DiskFileBytes(kDatabaseFileName);
     Write("board/dir1", old);
     Write("V.CFG", "MAXIMUMFILESPERDAY=5\r\n");
     stdfs::permissions("board", stdfs::perms::owner_write | stdfs::perms::owner_exec |
@@ -356,10 +337,10 @@ TEST_F(HostileSurroundingsTest, BoardDirectoryThatCannotBeReadIsWarnedAboutOrSto
       names.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"dir1"});
-    const std::string dir1 = Read("board/dir1");
+    const std::string dir1 = DiskFileBytes("board/dir1");
     if (c.status != 0) {
       EXPECT_EQ(dir1, old);
-      EXPECT_EQ(Read(kDatabaseFileName), dat);
+      EXPECT_EQ(DiskFileBytes(kDatabaseFileName), dat);
       continue;
     }
     std::size_t size = old.size();
@@ -370,7 +351,7 @@ TEST_F(HostileSurroundingsTest, BoardDirectoryThatCannotBeReadIsWarnedAboutOrSto
     }
     EXPECT_EQ(dir1.rfind(old, 0), 0u);
     EXPECT_EQ(dir1.size(), size);
-    EXPECT_EQ(Read(kDatabaseFileName), "");
+    EXPECT_EQ(DiskFileBytes(kDatabaseFileName), "");
   }
 }
 
