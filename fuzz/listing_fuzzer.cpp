@@ -1,7 +1,8 @@
 // Fuzz target: the input is a listing, built into a database with /I through the whole program.
 // The build must end in order and store exactly what a reference reading of the listing's lines
 // says; then a move run over the database it built must accept it and move a full batch (less
-// only when entries listed under the name "*DEL*", which read as moved, take up the draws).
+// only when entries listed under a name that begins with "*", which reads as moved, take up the
+// draws).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,7 @@ constexpr int kDefaultBatch = 10;
 struct Expected {
   std::vector<std::string> records;  // "name|size|MsgStart|MsgCount"
   std::vector<std::string> store;
-  std::size_t marked = 0;  // records named "*DEL*"
+  std::size_t marked = 0;  // records whose name begins with "*"
 };
 
 // The records and description lines the listing must give, line by line.
@@ -36,7 +37,7 @@ Expected Reference(const std::vector<std::string>& lines) {
           size += c;
       }
       const std::string name = TrimSpaces(Part(line, 0, 13)).substr(0, 12);
-      if (name == "*DEL*")
+      if (name.rfind('*', 0) == 0)
         ++expected.marked;
       expected.records.push_back(name + "|" + TrimSpaces(size) + "|" + std::to_string(i));
       counts.push_back(1);
@@ -85,7 +86,7 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 // A move run over the database just built: nothing in it may count as damage. An entry listed
-// as "*DEL*" reads as moved, so it is never drawn and packing drops it.
+// under a name that begins with "*" reads as moved, so it is never drawn and packing drops it.
 void MoveWhatWasBuilt(FakeRun& run, const Expected& built) {
   const std::string msg = run.memory.File(kDescriptionFileName);
   const std::size_t marked = built.marked;

@@ -21,7 +21,10 @@ constexpr std::size_t kHeader = 4;
 constexpr std::size_t kMaxRecords = 32768;
 constexpr const char* kToday = "01-03-95";
 
-bool IsMoved(std::string_view record) { return TextAt(record, kFileNameOffset, 12) == "*DEL*"; }
+// A mark, whole or torn after its first character: a name that begins with "*".
+bool IsMoved(std::string_view record) {
+  return TextAt(record, kFileNameOffset, 12).rfind('*', 0) == 0;
+}
 
 // A record's fields as one text: what packing must keep, whatever lay past a text's length.
 std::string Fields(std::string_view record) {

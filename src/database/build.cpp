@@ -281,7 +281,10 @@ ReadResult Builder::Run() {
   return result_;
 }
 
-void EmptyDirFile(Platform& platform, ActivityLog& log, const std::string& name) {
+// Empties the DIR file `name` for good. Its directory is synced too; one that cannot be opened
+// for reading is warned about (once per directory and run) instead, as a move run does.
+void EmptyDirFile(Platform& platform, ActivityLog& log, const std::string& name,
+                  UnsyncedDirectoryWarnings& warnings) {
   std::optional<DiskFile> dir_file =
       DiskFile::OpenIfPossible(platform.fs, name, FileRole::kDirFile, OpenMode::kCreate);
   if (!dir_file) {
@@ -291,7 +294,8 @@ void EmptyDirFile(Platform& platform, ActivityLog& log, const std::string& name)
   // Emptied for good: an old entry that came back after a power cut would be listed twice.
   dir_file->Sync();
   dir_file->Close();
-  SyncDirectoryOf(platform.fs, name, FileRole::kDirFile);
+  if (!SyncDirectoryIfReadable(platform.fs, name, FileRole::kDirFile))
+    warnings.Warn(platform.console, name);
 }
 
 BuildResult StopFull(Console& console, ActivityLog& log) {
@@ -317,7 +321,8 @@ BuildResult Build(Platform& platform, ActivityLog& log, const BuildOptions& opti
   new_files.PutInPlace();
   platform.console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
   if (options.recreate_dirs) {
-    for (const std::string& name : read.dir_files) EmptyDirFile(platform, log, name);
+    UnsyncedDirectoryWarnings warnings;
+    for (const std::string& name : read.dir_files) EmptyDirFile(platform, log, name, warnings);
   }
   return {read.refused_lines ? kErrorIncompleteFileLine : 0, true};
 }

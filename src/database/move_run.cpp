@@ -47,22 +47,24 @@ struct MoveContext {
   // The DIR files this run has appended to: one directory sync per DIR file and run is enough
   // to make its name durable.
   std::set<std::string> appended;
+  UnsyncedDirectoryWarnings warnings;
 };
 
 // Appends record `index`'s entry to its DIR file, logs it, then marks the record moved.
-void MoveEntry(MoveContext& move, std::int32_t index, FileRecord record) {
+void MoveEntry(MoveContext& move, std::int32_t index, const FileRecord& record) {
   // Everything the entry needs is read before its DIR file is touched.
   const std::vector<DescriptionRecord> lines = ReadDescriptions(move.database.descriptions, record);
   const Stamp stamp = StampNow(move.platform.clock);
   const std::string block =
       EntryBlock(record, stamp.DateStr.view(), lines, move.options.upload_text);
   const bool first_append = move.appended.insert(record.DirFile.str()).second;
-  AppendText(move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
-             first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
+  const Appended appended =
+      AppendText(move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
+                 first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
+  if (appended.directory_unreadable)
+    move.warnings.Warn(move.platform.console, record.DirFile.str());
   move.log.WriteLog("\"" + record.FileName.str() + "\" moved to " + record.DirFile.str());
-  record.FileName = DELETED_MARK;
-  move.database.files.Write(index, record);
-  move.database.files.Sync();
+  MarkMoved(move.database.files, index);
 }
 
 // Draws and moves entries until `batch_size` are moved or too many draws hit moved records;
@@ -102,7 +104,7 @@ MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& op
     result.batch_size = static_cast<std::int16_t>(
         std::min<std::int32_t>(options.max_per_day, LiveCount(database.files)));
     if (result.status == 0 && result.batch_size > 0) {
-      MoveContext move{platform, log, options, database, {}};
+      MoveContext move{platform, log, options, database, {}, {}};
       result.moved = MoveBatch(move, result.batch_size, generator);
     }
     database.files.Close();

@@ -90,6 +90,21 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
 }
 
 template <typename Record>
+void RecordFile<Record>::WritePart(std::int32_t index, std::size_t offset, std::string_view bytes) {
+  if (index < 0 || index >= count_ || offset + bytes.size() > kRecordSize) {
+    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
+  }
+  Flush();
+  file_.WriteAt(static_cast<std::uint64_t>(index) * kRecordSize + offset, bytes);
+  if (index >= window_first_ && index < window_first_ + window_count_) {
+    std::copy(bytes.begin(), bytes.end(),
+              window_.begin() +
+                  static_cast<std::ptrdiff_t>(
+                      static_cast<std::size_t>(index - window_first_) * kRecordSize + offset));
+  }
+}
+
+template <typename Record>
 void RecordFile<Record>::Sync() {
   Flush();
   file_.Sync();
@@ -103,5 +118,16 @@ void RecordFile<Record>::Close() {
 
 template class RecordFile<FileRecord>;
 template class RecordFile<DescriptionRecord>;
+
+void MarkMoved(FileDatabase& database, std::int32_t index) {
+  const std::string mark = static_cast<char>(DELETED_MARK.size()) + std::string(DELETED_MARK);
+  const std::uint64_t start = static_cast<std::uint64_t>(index) * kFileRecordSize + kFileNameOffset;
+  if (start / kSectorSize != (start + mark.size() - 1) / kSectorSize) {
+    database.WritePart(index, kFileNameOffset + 1, mark.substr(1, 1));
+    database.Sync();
+  }
+  database.WritePart(index, kFileNameOffset, mark);
+  database.Sync();
+}
 
 }  // namespace veldan

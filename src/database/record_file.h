@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "database/records.h"
 #include "support/disk_file.h"
@@ -39,6 +40,9 @@ class RecordFile {
   Record Read(std::int32_t index);
   // Replaces record `index`, or adds one when `index` equals Count().
   void Write(std::int32_t index, const Record& record);
+  // Overwrites `bytes` at `offset` within record `index` (0 to Count() - 1) and leaves the rest
+  // of the record as it is.
+  void WritePart(std::int32_t index, std::size_t offset, std::string_view bytes);
   // Hands the records collected for the end of the file to the file system.
   void Flush();
   void Sync();
@@ -61,6 +65,17 @@ class RecordFile {
 
 using FileDatabase = RecordFile<FileRecord>;
 using DescriptionStore = RecordFile<DescriptionRecord>;
+
+// The size of the pieces of a file that a power cut keeps or loses whole.
+inline constexpr std::uint64_t kSectorSize = 512;
+
+// Marks record `index` moved and syncs the file database. Only the FileName's length byte and
+// DELETED_MARK are written (6 bytes), so that neither a process killed in the middle (pages
+// reach the file in order) nor a power cut that keeps any set of sectors leaves a name that
+// reads as waiting: records start at multiples of 4, so the length byte and the first "*"
+// share a sector, and where the 6 bytes cross into the next sector the "*" is written and
+// synced alone first.
+void MarkMoved(FileDatabase& database, std::int32_t index);
 
 // The number of entries in the file database: its record count. Every report, the move run's
 // ceiling and its draw use it.

@@ -59,7 +59,9 @@ void Decode(const char* bytes, FileRecord* record) {
 
 void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetText<50>(bytes); }
 
-bool IsMoved(const FileRecord& record) { return record.FileName == DELETED_MARK; }
+bool IsMoved(const FileRecord& record) {
+  return !record.FileName.empty() && record.FileName.view().front() == DELETED_MARK.front();
+}
 
 bool IsOwnFile(FileSystem& fs, const std::string& name, FileRole role) {
   for (const char* own : {kDatabaseFileName, kDescriptionFileName, kPackFileName, kLogFileName,

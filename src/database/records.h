@@ -14,7 +14,9 @@
 
 namespace veldan {
 
-// The FileName of a record whose entry has been moved; compared exactly.
+// The FileName a mark gives a record whose entry has been moved. Any FileName that begins with
+// "*" counts as moved (no DOS file name holds one), so that a mark torn after its first
+// character can never read as a waiting entry under another name.
 inline constexpr std::string_view DELETED_MARK = "*DEL*";
 
 // Record indices and MsgCount are 16-bit signed in the file: either file holds at most this
@@ -72,7 +74,7 @@ void Encode(const DescriptionRecord& record, char* bytes);
 void Decode(const char* bytes, FileRecord* record);
 void Decode(const char* bytes, DescriptionRecord* record);
 
-// The record's entry has been moved.
+// The record's entry has been moved: its FileName begins with "*".
 bool IsMoved(const FileRecord& record);
 
 // Whether `name` reaches one of the program's own files of the current directory (veldan.dat,

@@ -205,7 +205,7 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
   run.lock.emplace(std::move(*lock));
   // The status report writes no log line.
   const bool logging = settings.LogEnabled && !settings.StatusMode;
-  ActivityLog& log = run.log.emplace(platform.fs, platform.clock, logging);
+  ActivityLog& log = run.log.emplace(platform, logging);
   if (logging && FileExists(platform.fs, kLogFileName, FileRole::kLog))
     log.WriteLogSeparator();
   log.WriteLog(kStartMessage);

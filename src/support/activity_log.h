@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "support/clock.h"
+#include "support/console.h"
 #include "support/file_system.h"
+#include "support/platform.h"
+#include "support/text_file.h"
 
 namespace veldan {
 
@@ -16,6 +19,9 @@ class ActivityLog {
  public:
   ActivityLog(FileSystem& fs, Clock& clock, bool enabled)
       : fs_(fs), clock_(clock), enabled_(enabled) {}
+  // The same, with the console for the warning about a directory that cannot be synced.
+  ActivityLog(Platform& platform, bool enabled)
+      : fs_(platform.fs), clock_(platform.clock), console_(&platform.console), enabled_(enabled) {}
 
   // Appends "MM-DD-YY @ HH:MM:SS  message", the message cut to its first 80 characters.
   // Does nothing when logging is off. A failing file operation is the I/O failure stop.
@@ -32,9 +38,11 @@ class ActivityLog {
 
   FileSystem& fs_;
   Clock& clock_;
+  Console* console_ = nullptr;  // none: the warning is not written
   bool enabled_;
   // The log's directory entry is durable once the run's first append has synced it.
   bool directory_synced_ = false;
+  UnsyncedDirectoryWarnings warnings_;
 };
 
 }  // namespace veldan

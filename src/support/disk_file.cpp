@@ -17,6 +17,14 @@ Operation OpenOperation(OpenMode mode) {
   return Operation::kOpenRead;
 }
 
+// The I/O failure stop for an answer of the file system; its two answers that are not failure
+// codes become code 5.
+[[noreturn]] void Stop(int code, FileRole role, Operation operation, const std::string& name) {
+  if (code == kNotRegularFile)
+    ThrowIoFailure(5, role, operation, name, "not a regular file");
+  ThrowIoFailure(code == kDirectoryNotReadable ? 5 : code, role, operation, name);
+}
+
 }  // namespace
 
 DiskFile::DiskFile(FileSystem& fs, std::string name, FileRole role)
@@ -58,9 +66,7 @@ DiskFile::~DiskFile() {
     fs_->Close(handle_);
 }
 
-void DiskFile::Fail(int code, Operation operation) const {
-  ThrowIoFailure(code, role_, operation, name_);
-}
+void DiskFile::Fail(int code, Operation operation) const { Stop(code, role_, operation, name_); }
 
 std::size_t DiskFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size) {
   std::size_t got = 0;
@@ -97,6 +103,11 @@ void DiskFile::Sync() {
     Fail(code, Operation::kSync);
 }
 
+void DiskFile::CutBackTo(std::uint64_t size) {
+  if (fs_->Truncate(handle_, size) == 0)
+    fs_->Sync(handle_);
+}
+
 void DiskFile::CopyPermissionsFrom(const std::string& model) {
   if (const int code = fs_->CopyPermissions(model, handle_))
     Fail(code, Operation::kPermissions);
@@ -114,7 +125,7 @@ std::optional<WorkDirectoryLock> WorkDirectoryLock::Take(FileSystem& fs) {
   if (code == kLockViolation)
     return std::nullopt;
   if (code != 0)
-    ThrowIoFailure(code, FileRole::kWorkDirectory, Operation::kLock, ".");
+    Stop(code, FileRole::kWorkDirectory, Operation::kLock, ".");
   return WorkDirectoryLock(fs, handle);
 }
 
@@ -128,31 +139,39 @@ WorkDirectoryLock::~WorkDirectoryLock() {
 
 void DeleteFile(FileSystem& fs, const std::string& name, FileRole role) {
   if (const int code = fs.Remove(name))
-    ThrowIoFailure(code, role, Operation::kDelete, name);
+    Stop(code, role, Operation::kDelete, name);
 }
 
 void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role) {
   const int code = fs.Remove(name);
   if (code != 0 && code != 2)
-    ThrowIoFailure(code, role, Operation::kDelete, name);
+    Stop(code, role, Operation::kDelete, name);
 }
 
 bool IsSameFile(FileSystem& fs, const std::string& name, const std::string& other, FileRole role) {
   bool same = false;
   if (const int code = fs.SameFile(name, other, &same))
-    ThrowIoFailure(code, role, Operation::kLookUp, name);
+    Stop(code, role, Operation::kLookUp, name);
   return same;
 }
 
 void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role) {
   if (const int code = fs.Rename(from, to))
-    ThrowIoFailure(code, role, Operation::kRename, from);
+    Stop(code, role, Operation::kRename, from);
 }
 
 void SyncDirectoryOf(FileSystem& fs, const std::string& name, FileRole role) {
-  if (const int code = fs.SyncDirectory(name)) {
-    ThrowIoFailure(code, role, Operation::kSyncDirectory, name);
-  }
+  if (const int code = fs.SyncDirectory(name))
+    Stop(code, role, Operation::kSyncDirectory, name);
+}
+
+bool SyncDirectoryIfReadable(FileSystem& fs, const std::string& name, FileRole role) {
+  const int code = fs.SyncDirectory(name);
+  if (code == kDirectoryNotReadable)
+    return false;
+  if (code != 0)
+    Stop(code, role, Operation::kSyncDirectory, name);
+  return true;
 }
 
 }  // namespace veldan

@@ -40,6 +40,9 @@ class DiskFile {
   std::uint64_t Size();
   void Truncate(std::uint64_t size);
   void Sync();
+  // After a failed write, on the way to the stop: cuts the file back to `size` and syncs it, as
+  // far as the file system allows; a refusal here is ignored, the first failure is the stop.
+  void CutBackTo(std::uint64_t size);
   void CopyPermissionsFrom(const std::string& model);
   // Closes the file; a failure the system reports only now is a stop too.
   void Close();
@@ -83,7 +86,11 @@ void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role);
 bool IsSameFile(FileSystem& fs, const std::string& name, const std::string& other, FileRole role);
 // Puts the closed file `from` in place of `to` in one step.
 void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role);
-// Makes the entries of the directory holding `name` durable.
+// Makes the entries of the directory holding `name` durable. A directory that cannot be opened
+// for reading is a stop with code 5, like any other refusal.
 void SyncDirectoryOf(FileSystem& fs, const std::string& name, FileRole role);
+// The same, but a directory that cannot be opened for reading answers false (it is not synced)
+// instead of stopping the run; true once the directory is synced.
+bool SyncDirectoryIfReadable(FileSystem& fs, const std::string& name, FileRole role);
 
 }  // namespace veldan

@@ -15,8 +15,16 @@ using FileHandle = int;
 // The answer of LockWorkDirectory when another process holds the lock (a lock violation).
 inline constexpr int kLockViolation = 33;
 
+// Two answers that are not failure codes of the run time and never become exit statuses: the
+// checked layer (disk_file.h) turns them into the I/O failure stop with code 5, or into what
+// its caller asks for.
+// Open with kRead: the name is not an ordinary file (a directory, a FIFO, a device).
+inline constexpr int kNotRegularFile = 1000;
+// SyncDirectory: the directory cannot be opened for reading, so it was not synced.
+inline constexpr int kDirectoryNotReadable = 1001;
+
 enum class OpenMode {
-  kRead,          // an existing file, reading only
+  kRead,          // an existing ordinary file, reading only; anything else is kNotRegularFile
   kReadWrite,     // an existing file, reading and writing
   kCreate,        // a new empty file, replacing an existing one
   kCreateNew,     // a new empty file; an existing one is a failure (5)
@@ -25,6 +33,9 @@ enum class OpenMode {
 
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
+// Every call that takes a name first looks it up (see real_file_system.h): a directory read or
+// status query on the way that fails for a reason other than "does not exist" makes the call
+// answer that failure code, never "not found".
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -47,7 +58,8 @@ class FileSystem {
   virtual int Remove(const std::string& name) = 0;
   // Puts `from` in place of `to` in one step; an existing `to` is replaced.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Makes the directory entries of the directory that holds `name` durable.
+  // Makes the directory entries of the directory that holds `name` durable;
+  // kDirectoryNotReadable when that directory cannot be opened for reading.
   virtual int SyncDirectory(const std::string& name) = 0;
   // Gives the file behind `handle` the permission bits of the file `model`.
   virtual int CopyPermissions(const std::string& model, FileHandle handle) = 0;

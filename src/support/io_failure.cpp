@@ -54,12 +54,15 @@ std::string IoFailure::RuntimeErrorLine() const {
   return std::string("Runtime error ") + digits + " at " + Location() + ".";
 }
 
-std::string IoFailure::Reason() const { return Phrase(operation, file) + ": " + FailureText(code); }
+std::string IoFailure::Reason() const {
+  return Phrase(operation, file) + ": " + (reason.empty() ? FailureText(code) : reason);
+}
 
 std::string IoFailure::Diagnostic() const { return "veldan: " + Reason(); }
 
-void ThrowIoFailure(int code, FileRole role, Operation operation, const std::string& file) {
-  throw IoFailure{code, role, operation, file};
+void ThrowIoFailure(int code, FileRole role, Operation operation, const std::string& file,
+                    const std::string& reason) {
+  throw IoFailure{code, role, operation, file, reason};
 }
 
 }  // namespace veldan

@@ -49,6 +49,8 @@ struct IoFailure {
   FileRole role;
   Operation operation;
   std::string file;
+  // What the diagnostic says went wrong; empty: the text of the code.
+  std::string reason = {};
 
   // "SSSS:OOOO" in upper-case hexadecimal.
   std::string Location() const;
@@ -61,6 +63,6 @@ struct IoFailure {
 };
 
 [[noreturn]] void ThrowIoFailure(int code, FileRole role, Operation operation,
-                                 const std::string& file);
+                                 const std::string& file, const std::string& reason = {});
 
 }  // namespace veldan

@@ -47,6 +47,13 @@ RealConsole::RealConsole() : colour_(ColoursWanted()) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
+  // A console that has gone away (a pipe whose reader ended, a terminal that hung up) must not
+  // end the run between an append and its mark: its output is lost, the run goes on.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGHUP, &ignore, nullptr);
 }
 
 void RealConsole::Put(std::string_view text, int foreground, int background) {

@@ -65,21 +65,51 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   return true;
 }
 
-// The entry of `directory` whose name equals `part` without regard to case; the first in
-// sorted order when there are several, empty when there is none.
-std::string MatchIgnoringCase(const std::string& directory, const std::string& part) {
+// The entry of `directory` whose name equals `part` without regard to case into `found`: the
+// first in sorted order when there are several, empty when there is none or the directory does
+// not exist. A directory that exists but cannot be read answers its failure code.
+int MatchIgnoringCase(const std::string& directory, const std::string& part, std::string* found) {
+  found->clear();
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr)
-    return {};
+    return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
   std::vector<std::string> matches;
-  while (const dirent* entry = readdir(dir)) {
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
     if (SameIgnoringCase(part, entry->d_name))
       matches.emplace_back(entry->d_name);
   }
   closedir(dir);
-  if (matches.empty())
-    return {};
-  return *std::min_element(matches.begin(), matches.end());
+  if (error != 0)
+    return MapError(error, Direction::kRead);
+  if (!matches.empty())
+    *found = *std::min_element(matches.begin(), matches.end());
+  return 0;
+}
+
+// The path that opening `path` with O_CREAT would create: `path` itself, or the end of the
+// chain of symbolic links that leads from it to nowhere.
+std::string CreatedThrough(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+      return path;
+    std::string target(4096, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0)
+      return path;
+    target.resize(static_cast<std::size_t>(length));
+    if (target[0] != '/')
+      target.insert(0, ParentOf(path) + "/");
+    path = target;
+  }
+  return path;
 }
 
 std::string Join(const std::string& directory, const std::string& part) {
@@ -92,7 +122,7 @@ std::string Join(const std::string& directory, const std::string& part) {
 
 }  // namespace
 
-std::string ResolveName(const std::string& name) {
+int ResolveName(const std::string& name, std::string* resolved_path) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
   std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
@@ -110,7 +140,16 @@ std::string ResolveName(const std::string& name) {
     if (matching && part != "." && part != "..") {
       struct stat info {};
       if (lstat(next.c_str(), &info) != 0) {
-        const std::string found = MatchIgnoringCase(resolved, part);
+        // Only a name that does not exist is looked for in other cases; a part on the way that
+        // is no directory leaves the rest as written, for the call to answer "path not found".
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+          return MapError(error, Direction::kRead);
+        std::string found;
+        if (error == ENOENT) {
+          if (const int code = MatchIgnoringCase(resolved, part, &found))
+            return code;
+        }
         if (found.empty()) {
           matching = false;  // the rest does not exist yet: used as written
         } else {
@@ -122,18 +161,22 @@ std::string ResolveName(const std::string& name) {
   }
   if (!path.empty() && path.back() == '/')
     resolved += '/';
-  return resolved;
+  *resolved_path = resolved;
+  return 0;
 }
 
 int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
   if (HasNul(name))
     return 2;
-  const std::string path = ResolveName(name);
+  std::string path;
+  if (const int code = ResolveName(name, &path))
+    return code;
   int flags = O_CLOEXEC;
   Direction direction = Direction::kWrite;
   switch (mode) {
     case OpenMode::kRead:
-      flags |= O_RDONLY;
+      // Without waiting for a writer: a FIFO is refused below like any other special file.
+      flags |= O_RDONLY | O_NONBLOCK;
       direction = Direction::kRead;
       break;
     case OpenMode::kReadWrite: flags |= O_RDWR; break;
@@ -145,9 +188,21 @@ int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* han
   if (fd < 0)
     return errno == EEXIST ? 5 : MapError(errno, direction, path);
   struct stat info {};
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  int refusal = 0;
+  if (fstat(fd, &info) != 0) {
+    refusal = MapError(errno, direction);
+  } else if (mode == OpenMode::kRead) {
+    if (!S_ISREG(info.st_mode))
+      refusal = kNotRegularFile;
+    else if (const int status = fcntl(fd, F_GETFL);
+             status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+      refusal = MapError(errno, direction);
+  } else if (S_ISDIR(info.st_mode)) {
+    refusal = 5;
+  }
+  if (refusal != 0) {
     close(fd);
-    return 5;
+    return refusal;
   }
   *handle = fd;
   return 0;
@@ -226,7 +281,9 @@ int RealFileSystem::Close(FileHandle handle) {
 int RealFileSystem::Remove(const std::string& name) {
   if (HasNul(name))
     return 2;
-  const std::string path = ResolveName(name);
+  std::string path;
+  if (const int code = ResolveName(name, &path))
+    return code;
   if (unlink(path.c_str()) != 0)
     return MapError(errno, Direction::kWrite, path);
   return 0;
@@ -235,17 +292,25 @@ int RealFileSystem::Remove(const std::string& name) {
 int RealFileSystem::Rename(const std::string& from, const std::string& to) {
   if (HasNul(from) || HasNul(to))
     return 2;
-  const std::string source = ResolveName(from);
-  if (rename(source.c_str(), ResolveName(to).c_str()) != 0) {
+  std::string source;
+  std::string target;
+  if (const int code = ResolveName(from, &source))
+    return code;
+  if (const int code = ResolveName(to, &target))
+    return code;
+  if (rename(source.c_str(), target.c_str()) != 0)
     return MapError(errno, Direction::kWrite, source);
-  }
   return 0;
 }
 
 int RealFileSystem::SyncDirectory(const std::string& name) {
-  const std::string path = ResolveName(name);
+  std::string path;
+  if (const int code = ResolveName(name, &path))
+    return code;
   const std::string directory = ParentOf(path);
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES)
+    return kDirectoryNotReadable;
   // Mapped for the file's path: a missing directory is a path not found (3).
   if (fd < 0)
     return MapError(errno, Direction::kWrite, path);
@@ -255,8 +320,11 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
 }
 
 int RealFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
+  std::string path;
+  if (const int code = ResolveName(model, &path))
+    return code;
   struct stat info {};
-  if (stat(ResolveName(model).c_str(), &info) != 0)
+  if (stat(path.c_str(), &info) != 0)
     return MapError(errno, Direction::kRead);
   if (fchmod(handle, info.st_mode & 07777) != 0)
     return MapError(errno, Direction::kWrite);
@@ -267,8 +335,11 @@ int RealFileSystem::Probe(const std::string& name, EntryKind* kind) {
   *kind = EntryKind::kNone;
   if (HasNul(name) || name.empty())
     return 0;
+  std::string path;
+  if (const int code = ResolveName(name, &path))
+    return code;
   struct stat info {};
-  if (stat(ResolveName(name).c_str(), &info) != 0)
+  if (stat(path.c_str(), &info) != 0)
     return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
   if (S_ISREG(info.st_mode)) {
     *kind = EntryKind::kFile;
@@ -284,8 +355,12 @@ int RealFileSystem::SameFile(const std::string& a, const std::string& b, bool* s
   *same = false;
   if (HasNul(a) || HasNul(b) || a.empty() || b.empty())
     return 0;
-  const std::string path_a = ResolveName(a);
-  const std::string path_b = ResolveName(b);
+  std::string path_a;
+  std::string path_b;
+  if (const int code = ResolveName(a, &path_a))
+    return code;
+  if (const int code = ResolveName(b, &path_b))
+    return code;
   struct stat info_a {};
   struct stat info_b {};
   const bool exists_a = stat(path_a.c_str(), &info_a) == 0;
@@ -300,17 +375,22 @@ int RealFileSystem::SameFile(const std::string& a, const std::string& b, bool* s
     return 0;
   }
   // Neither exists yet: the same file once created, when the directories are one and the last
-  // parts match as the lookup matches them.
-  const std::size_t slash_a = path_a.find_last_of('/');
-  const std::size_t slash_b = path_b.find_last_of('/');
-  const std::string last_a = slash_a == std::string::npos ? path_a : path_a.substr(slash_a + 1);
-  const std::string last_b = slash_b == std::string::npos ? path_b : path_b.substr(slash_b + 1);
+  // parts match as the lookup matches them. A symbolic link that leads nowhere creates the
+  // file at its end.
+  const std::string created_a = CreatedThrough(path_a);
+  const std::string created_b = CreatedThrough(path_b);
+  const std::size_t slash_a = created_a.find_last_of('/');
+  const std::size_t slash_b = created_b.find_last_of('/');
+  const std::string last_a =
+      slash_a == std::string::npos ? created_a : created_a.substr(slash_a + 1);
+  const std::string last_b =
+      slash_b == std::string::npos ? created_b : created_b.substr(slash_b + 1);
   if (!SameIgnoringCase(last_a, last_b.c_str()))
     return 0;
   struct stat directory_a {};
   struct stat directory_b {};
-  if (stat(ParentOf(path_a).c_str(), &directory_a) != 0 ||
-      stat(ParentOf(path_b).c_str(), &directory_b) != 0) {
+  if (stat(ParentOf(created_a).c_str(), &directory_a) != 0 ||
+      stat(ParentOf(created_b).c_str(), &directory_b) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
   }
   *same = directory_a.st_dev == directory_b.st_dev && directory_a.st_ino == directory_b.st_ino;

@@ -1,7 +1,8 @@
 // The file system of the machine (POSIX). Names may use "\" as well as "/" between
 // directories; each part of a name is matched exactly first, otherwise without regard to the
 // case of ASCII letters, and a last part that does not exist is created as written. Names are
-// never shortened.
+// never shortened. A directory read or status query of that lookup that fails for a reason
+// other than "does not exist" makes the call answer its failure code.
 #pragma once
 
 #include <string>
@@ -31,7 +32,8 @@ class RealFileSystem : public FileSystem {
   void Unlock(FileHandle handle) override;
 };
 
-// The path a name stands for on this machine (see above); exposed for tests.
-std::string ResolveName(const std::string& name);
+// The path `name` stands for on this machine (see above) into `path`; 0, or the failure code of
+// a directory read or status query that failed. Exposed for tests.
+int ResolveName(const std::string& name, std::string* path);
 
 }  // namespace veldan

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/warning.h"
+
 namespace veldan {
 namespace {
 
@@ -11,7 +13,8 @@ constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = std::size_t{64} * 1024;
 constexpr std::uint64_t kCtrlZWindow = 128;
 
-// Cuts the file at the first Ctrl-Z among its last 128 bytes; answers the new size.
+// Cuts the file at the first Ctrl-Z among its last 128 bytes and syncs the cut; answers the new
+// size. Synced first, so that no power cut keeps the new bytes behind a Ctrl-Z left in place.
 std::uint64_t CutAtCtrlZ(DiskFile& file, std::uint64_t size) {
   const std::uint64_t start = size - std::min(size, kCtrlZWindow);
   std::string tail(static_cast<std::size_t>(size - start), '\0');
@@ -20,6 +23,7 @@ std::uint64_t CutAtCtrlZ(DiskFile& file, std::uint64_t size) {
   if (at == std::string::npos)
     return size;
   file.Truncate(start + at);
+  file.Sync();
   return start + at;
 }
 
@@ -107,29 +111,49 @@ bool TextReader::ReadLine(Line& line) {
   return true;
 }
 
-bool AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
-                std::string_view header, DirectorySync directory_sync) {
+Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
+                    std::string_view header, DirectorySync directory_sync) {
   // Whether the file existed is read off the file opened, never from a separate lookup that
   // could fail or race: an empty file takes the header like a new one.
   DiskFile file(fs, name, role, OpenMode::kOpenOrCreate);
   std::uint64_t size = file.Size();
-  const bool existed = size > 0;
+  Appended appended;
+  appended.created = size == 0;
+  // Before the entry is written: a directory that keeps refusing its sync then stops every run
+  // before the entry, instead of after it, which would append the entry again on every run.
+  if (appended.created || directory_sync == DirectorySync::kAlways)
+    appended.directory_unreadable = !SyncDirectoryIfReadable(fs, name, role);
   std::string block;
-  if (existed) {
+  if (appended.created) {
+    block = header;
+  } else {
     size = CutAtCtrlZ(file, size);
     block = MissingLineEnd(file, size);
-  } else {
-    block = header;
   }
   block += text;
-  file.WriteAt(size, block);
-  file.Sync();
+  try {
+    file.WriteAt(size, block);
+    file.Sync();
+  } catch (const IoFailure&) {
+    // A piece of the block left behind would be appended to again, whole, by the next run.
+    file.CutBackTo(size);
+    throw;
+  }
   file.Close();
-  // Also for a file that exists: an earlier run may have created it and stopped before its
-  // directory was synced, and a power cut would then take the file with everything in it.
-  if (!existed || directory_sync == DirectorySync::kAlways)
-    SyncDirectoryOf(fs, name, role);
-  return !existed;
+  return appended;
+}
+
+void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_name) {
+  std::string directory = file_name;
+  std::replace(directory.begin(), directory.end(), '\\', '/');
+  const std::size_t slash = directory.find_last_of('/');
+  directory = slash == std::string::npos ? std::string(".") : directory.substr(0, slash);
+  for (char& c : directory) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (!warned_.insert(directory).second)
+    return;
+  console.WriteDiagnostic(Warning("the directory of " + file_name +
+                                  " cannot be opened for reading, so new names in it are not "
+                                  "synced to disk"));
 }
 
 }  // namespace veldan

@@ -1,14 +1,16 @@
 // DOS text files. Reading: a carriage return or a bare line feed ends a line (a line feed right
 // after a carriage return belongs to the same line end); a Ctrl-Z or the physical end ends the
 // file; a line longer than 255 characters is read as its first 255 and the rest is skipped.
-// Writing: every line ends with CR LF, and whole blocks are appended durably.
+// Writing: every line ends with CR LF, and whole blocks are appended durably or not at all.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "support/bounded_text.h"
+#include "support/console.h"
 #include "support/disk_file.h"
 
 namespace veldan {
@@ -37,17 +39,36 @@ class TextReader {
   bool physical_end_ = false;
 };
 
-// Appends `text` (whole CR LF lines) to the text file `name` in one write, syncs and closes it,
-// then syncs its directory. A missing or empty file gets `header` in front of `text`; a file
-// with content is never truncated, except that a Ctrl-Z among its last 128 bytes cuts it
-// there first, and a last line left without its line end gets one so that `text` starts a
-// line of its own. Returns true when the file was missing or empty. Throws IoFailure.
-// kAlways syncs the directory after every append, also for a file that exists: an earlier
-// run may have created it and stopped before its directory was synced. A caller that has
-// already appended to the same file in this run may pass kIfCreated.
+// Appends `text` (whole CR LF lines) to the text file `name` in one write, syncs and closes it.
+// A missing or empty file gets `header` in front of `text`; a file with content is never
+// truncated, except that a Ctrl-Z among its last 128 bytes cuts it there first (the cut is
+// synced before anything is written), and a last line left without its line end gets one so
+// that `text` starts a line of its own. When the write or its sync fails, the file is cut back
+// to its length before the new bytes (as far as the file system allows) before the stop, so
+// that no piece of `text` stays behind. Throws IoFailure.
+// The directory that holds the file is synced before the new bytes are written: with kAlways
+// for every append, also to a file that exists (an earlier run may have created it and stopped
+// before its directory was synced); with kIfCreated only for a file that was missing or empty,
+// for a caller that has already appended to the same file in this run. A directory that cannot
+// be opened for reading is not synced; the answer says so and the append goes on.
 enum class DirectorySync { kAlways, kIfCreated };
-bool AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
-                std::string_view header = {},
-                DirectorySync directory_sync = DirectorySync::kAlways);
+struct Appended {
+  bool created = false;               // the file was missing or empty: it got the header
+  bool directory_unreadable = false;  // its directory was to be synced but cannot be read
+};
+Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
+                    std::string_view header = {},
+                    DirectorySync directory_sync = DirectorySync::kAlways);
+
+// The warning on standard error for a directory that an append could not sync, written once
+// per directory and run. The directory is the name's part up to its last "\" or "/", letters
+// compared without regard to case.
+class UnsyncedDirectoryWarnings {
+ public:
+  void Warn(Console& console, const std::string& file_name);
+
+ private:
+  std::set<std::string> warned_;
+};
 
 }  // namespace veldan

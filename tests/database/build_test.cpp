@@ -512,6 +512,30 @@ TEST_F(BuildTest, OptionDEmptiesEachDirFileOnceAfterTheNewDatabaseIsInPlace) {
                                              "create DIRS\\DIR2", "create DIRS\\DIR1"}));
 }
 
+// A board directory that can be written but not read: the DIR files named as they are on disk
+// are emptied all the same, and one warning says that their directory is not synced.
+TEST_F(BuildTest, OptionDInADirectoryThatCannotBeReadEmptiesTheFilesAndWarnsOnce) {
+  memory_.SetFile("DIRS/DIR1", DosText({"OLD1.ZIP entry"}));
+  memory_.SetFile("DIRS/DIR2", DosText({"OLD2.ZIP entry"}));
+  memory_.SetDirectoryReadable("DIRS", false);
+  SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,DIRS\\DIR2"});
+  SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
+  SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
+
+  ASSERT_EQ(Build({"/D"}), 0);
+
+  EXPECT_EQ(memory_.File("DIRS/DIR1"), "");
+  EXPECT_EQ(memory_.File("DIRS/DIR2"), "");
+  const std::string warning =
+      "veldan: warning: the directory of DIRS\\DIR1 cannot be opened for reading, so new names "
+      "in it are not synced to disk\n";
+  const std::string& errors = console_.errors();
+  EXPECT_NE(errors.find(warning), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(": warning: "), errors.rfind(": warning: ")) << "warned more than once";
+  EXPECT_EQ(console_.Diagnostics(), "");
+  EXPECT_TRUE(Shows(console_, "-program completed."));
+}
+
 TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
   memory_.SetFile("DIRS/DIR1", DosText({"OLD1.ZIP entry"}));
   SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,NOWHERE\\DIR2"});

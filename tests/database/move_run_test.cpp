@@ -772,7 +772,9 @@ class EveryCallTest : public MoveRunTest {
     }
     std::vector<std::string> waiting;
     for (const FileRecord& record : Records()) {
-      EXPECT_NE(std::find(known.begin(), known.end(), Summary(record)), known.end())
+      // A mark torn after its first byte reads as moved: it is one of the marked records.
+      const FileRecord seen = IsMoved(record) ? Marked(record) : record;
+      EXPECT_NE(std::find(known.begin(), known.end(), Summary(seen)), known.end())
           << Summary(record);
       if (!IsMoved(record))
         waiting.push_back(record.FileName.str());
@@ -841,17 +843,20 @@ TEST_F(EveryCallTest, FailedCallLosesNoEntryAndTheNextRunDeliversThemAll) {
       EXPECT_EQ(fs_.open_handles(), 0);
       ExpectNoEntryLost();
       EXPECT_EQ(Run(), 0);
-      ExpectEveryEntryDelivered(kind == FaultKind::kOnce);
+      // A failed append is cut back: not even a half-done write leaves a piece of an entry.
+      ExpectEveryEntryDelivered(true);
     }
   }
 }
 
 TEST_F(EveryCallTest, PowerCutAtAnyCallLosesNoEntryAndTheNextRunDeliversThemAll) {
-  for (const CrashKind crash : {CrashKind::kDropUnsynced, CrashKind::kTornAppend}) {
+  const std::pair<CrashKind, const char*> kCrashes[] = {
+      {CrashKind::kDropUnsynced, "unsynced bytes lost"},
+      {CrashKind::kTornAppend, "torn append"},
+      {CrashKind::kSectorSubset, "a random set of sectors kept"}};
+  for (const auto& [crash, name] : kCrashes) {
     for (int k = 1; k <= calls_; ++k) {
-      SCOPED_TRACE((crash == CrashKind::kDropUnsynced ? "unsynced bytes lost, death at call "
-                                                      : "torn append, death at call ") +
-                   std::to_string(k));
+      SCOPED_TRACE(std::string(name) + ", death at call " + std::to_string(k));
       fs_ = pristine_;
       EXPECT_THROW(Run(k, 0, FaultKind::kDeath), ProcessDeath);
       fs_.Crash(crash, static_cast<std::uint32_t>(k));

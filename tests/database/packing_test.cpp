@@ -171,8 +171,8 @@ TEST_F(PackingTest, PowerCutAtAnyCallLeavesAWholeDatabase) {
   Pack();
   const int calls = static_cast<int>(trace_.size());
 
-  for (const CrashKind kind :
-       {CrashKind::kDropUnsynced, CrashKind::kTornAppend, CrashKind::kZeroFilledTail}) {
+  for (const CrashKind kind : {CrashKind::kDropUnsynced, CrashKind::kTornAppend,
+                               CrashKind::kZeroFilledTail, CrashKind::kSectorSubset}) {
     for (int k = 1; k <= calls; ++k) {
       SCOPED_TRACE("crash kind " + std::to_string(static_cast<int>(kind)) + ", death at call " +
                    std::to_string(k));

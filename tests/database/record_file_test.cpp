@@ -1,10 +1,11 @@
-// RecordFile: create, open, count, read, write, append, stray bytes past the last record, and
-// LiveCount as the true record count; a refused or failing operation is the I/O failure stop.
+// RecordFile: create, open, count, read, write, append, mark, stray bytes past the last record,
+// and LiveCount as the true record count; a refused or failing operation is the I/O failure stop.
 #include "database/record_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fakes/faulty_file_system.h"
 #include "fakes/memory_file_system.h"
@@ -134,6 +135,118 @@ TEST_F(RecordFileTest, WriteReplacesOnlyItsRecord) {
   EXPECT_EQ(after.substr(0, 2 * kFileRecordSize), before.substr(0, 2 * kFileRecordSize));
   EXPECT_EQ(after.substr(2 * kFileRecordSize, kFileRecordSize), RecordBytes(record));
   EXPECT_EQ(after.substr(3 * kFileRecordSize), before.substr(3 * kFileRecordSize));
+}
+
+// A mark is the length byte and "*DEL*" over the name, six bytes, the rest of the record kept.
+// Record 125 starts 4 bytes before a sector boundary (125 * 172 = 41 * 512 + 508): there the
+// star is written and synced alone first, so that a power cut that keeps only the second
+// sector of the mark still leaves a name that begins with it.
+TEST_F(RecordFileTest, MarkWritesSixBytesAndWhereTheyCrossASectorTheStarFirst) {
+  const struct {
+    std::int32_t index;
+    std::vector<std::string> calls;
+  } kCases[] = {
+      {3, {"write veldan.dat", "sync veldan.dat"}},
+      {125, {"write veldan.dat", "sync veldan.dat", "write veldan.dat", "sync veldan.dat"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("record " + std::to_string(c.index));
+    SetDatabase(130);
+    const std::string before = fs_.File(kDatabaseFileName);
+    const std::size_t at = static_cast<std::size_t>(c.index) * kFileRecordSize;
+    FaultyFileSystem faulty(fs_);
+    FileDatabase database = FileDatabase::Open(faulty, kDatabaseFileName, FileRole::kDatabase,
+                                               RecordAccess::kReadWrite);
+    EXPECT_FALSE(IsMoved(database.Read(c.index)));  // loads a read window
+    const int opened = faulty.calls();
+
+    MarkMoved(database, c.index);
+
+    const std::vector<std::string> trace = faulty.TraceLines();
+    EXPECT_EQ(std::vector<std::string>(trace.begin() + opened, trace.end()), c.calls);
+    const FileRecord marked = database.Read(c.index);  // from the window, as written
+    EXPECT_EQ(marked.FileName.view(), DELETED_MARK);
+    EXPECT_EQ(marked.MsgStart, c.index);
+    database.Close();
+    std::string expected = before;
+    expected.replace(at, 6, "\x05*DEL*");
+    EXPECT_EQ(fs_.File(kDatabaseFileName), expected);
+    if (c.calls.size() == 4) {
+      // The process dies before the second write: the star alone is durable.
+      SetDatabase(130);
+      FaultyFileSystem dying(fs_);
+      FileDatabase again = FileDatabase::Open(dying, kDatabaseFileName, FileRole::kDatabase,
+                                              RecordAccess::kReadWrite);
+      dying.FailCall(dying.calls() + 3, 0, FaultKind::kDeath);
+      EXPECT_THROW(MarkMoved(again, c.index), ProcessDeath);
+      fs_.Crash(CrashKind::kDropUnsynced);
+      std::string starred = before;
+      starred[at + 1] = '*';
+      EXPECT_EQ(fs_.File(kDatabaseFileName), starred);
+    }
+  }
+}
+
+// Records 119, 122 and 125 start 12, 8 and 4 bytes before a sector boundary, so their names
+// cross it. Whatever set of sectors a power cut keeps, wherever the process died in the mark, a
+// marked record reads as it was or as moved: never as a waiting entry under a torn name. The
+// same cuts do tear a whole-record rewrite, as the marks of the first round were written.
+TEST_F(RecordFileTest, NoPowerCutTearsAMarkIntoAWaitingName) {
+  const CrashKind kCrashes[] = {CrashKind::kDropUnsynced, CrashKind::kTornAppend,
+                                CrashKind::kZeroFilledTail, CrashKind::kSectorSubset};
+  // Names of all 12 characters, so that a torn byte anywhere in the name shows.
+  std::string before;
+  for (int i = 0; i < 130; ++i) {
+    std::string name = "ENTRY" + std::to_string(1000 + i).substr(1) + ".ZIP";
+    before += RecordBytes(NamedRecord(name, static_cast<std::int16_t>(i)));
+  }
+  int torn_rewrites = 0;
+  for (const std::int32_t index : {3, 119, 122, 125}) {
+    for (int death = 1; death <= 5; ++death) {
+      for (const CrashKind crash : kCrashes) {
+        for (std::uint32_t seed = 1; seed <= 16; ++seed) {
+          SCOPED_TRACE("record " + std::to_string(index) + ", death at call " +
+                       std::to_string(death) + " of the mark, crash kind " +
+                       std::to_string(static_cast<int>(crash)) + ", seed " + std::to_string(seed));
+          for (const bool whole_record : {false, true}) {
+            fs_.SetFile(kDatabaseFileName, before);
+            FaultyFileSystem faulty(fs_);
+            FileDatabase database = FileDatabase::Open(
+                faulty, kDatabaseFileName, FileRole::kDatabase, RecordAccess::kReadWrite);
+            const FileRecord waiting = database.Read(index);
+            faulty.FailCall(faulty.calls() + death, 0, FaultKind::kDeath);
+            try {
+              if (whole_record) {
+                FileRecord marked = waiting;
+                marked.FileName = DELETED_MARK;
+                database.Write(index, marked);
+                database.Sync();
+              } else {
+                MarkMoved(database, index);
+              }
+              database.Close();
+            } catch (const ProcessDeath&) {
+            }
+            fs_.Crash(crash, seed);
+            const std::string after = fs_.File(kDatabaseFileName);
+            ASSERT_EQ(after.size(), before.size());
+            const std::size_t at = static_cast<std::size_t>(index) * kFileRecordSize;
+            FileRecord record;
+            Decode(after.data() + at, &record);
+            const bool unchanged = record.FileName == waiting.FileName;
+            if (whole_record) {
+              torn_rewrites += !unchanged && !IsMoved(record);
+              continue;
+            }
+            EXPECT_TRUE(unchanged || IsMoved(record)) << record.FileName.str();
+            EXPECT_EQ(after.substr(0, at), before.substr(0, at));
+            EXPECT_EQ(after.substr(at + 6), before.substr(at + 6));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(torn_rewrites, 0) << "the power cuts never tore a whole-record rewrite";
 }
 
 TEST_F(RecordFileTest, RecordsStillCollectedCanBeReadAndReplaced) {

@@ -118,7 +118,9 @@ TEST(FileRecordTest, LengthByteAboveTheCapacityReadsAsTheCapacity) {
   EXPECT_EQ(record.MsgStart, 1);  // the next field is not read into the text
 }
 
-TEST(FileRecordTest, DeletedMarkIsComparedExactly) {
+// No DOS file name holds a "*": a name that begins with one is a mark, whole or torn after its
+// first character, and never reads as a waiting entry.
+TEST(FileRecordTest, NameThatBeginsWithAStarIsMoved) {
   const struct {
     const char* name;
     std::string name_field;  // the 13 bytes of FileName
@@ -127,10 +129,15 @@ TEST(FileRecordTest, DeletedMarkIsComparedExactly) {
       {"the mark", "\x05*DEL*"s + Zeros(7), true},
       {"the mark followed by junk bytes", "\x05*DEL*"s + "\xFFJUNK\x01\x1A", true},
       {"the mark followed by a name's leftovers", "\x05*DEL*"s + "ANE.ZIP", true},
-      {"a longer name starting with the mark", "\x06*DEL*X"s + Zeros(6), false},
-      {"the mark in lower case", "\x05*del*"s + Zeros(7), false},
-      {"a shorter length", "\x04*DEL*"s + Zeros(7), false},
+      {"a longer name starting with the mark", "\x06*DEL*X"s + Zeros(6), true},
+      {"the mark in lower case", "\x05*del*"s + Zeros(7), true},
+      {"a shorter length", "\x04*DEL*"s + Zeros(7), true},
+      {"a mark torn after its star, the old length kept", "\x0C*TARLANE.ZIP"s, true},
+      {"a mark torn after three bytes", "\x05*DARLANE.ZIP"s, true},
+      {"a lone star", "\x01*"s + Zeros(11), true},
       {"an ordinary name", "\x0C"s + "STARLANE.ZIP", false},
+      {"a star later in the name", "\x0C"s + "STAR*ANE.ZIP", false},
+      {"an empty name with a star past its length", "\x00*DEL*"s + Zeros(7), false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -109,8 +109,8 @@ class StatusReportTest : public testing::Test {
     Lines changes;
     for (const FaultyFileSystem::Call& call : trace_) {
       const std::string& op = call.operation;
-      if (op != "open-read" && op != "read" && op != "size" && op != "close" && op != "probe" &&
-          op != "same-file" && op != "lock") {
+      if (op != "lookup" && op != "open-read" && op != "read" && op != "size" && op != "close" &&
+          op != "probe" && op != "same-file" && op != "lock") {
         changes.push_back(op + " " + call.name);
       }
     }
@@ -145,6 +145,19 @@ TEST_F(StatusReportTest, CountsWaitingAndMarkedRecordsPerDirFile) {
   EXPECT_EQ(Tree(), before);
   EXPECT_EQ(Changes(), Lines{});
   EXPECT_EQ(console_.errors(), "");
+}
+
+// A mark torn after its star, over "A2.ZIP": a waiting record with its DIR file and its lines
+// would be damage twice over (one of veldan's own files, lines outside veldan.msg), a marked
+// one is counted as marked and left out of the damage check.
+TEST_F(StatusReportTest, NameThatBeginsWithAStarCountsAsMarked) {
+  SetDatabase({{"A1.ZIP", "BOARD\\DIR1", 0, 2}, {"*2.ZIP", "VELDAN.DAT", 5, 30}}, 10, "2");
+
+  EXPECT_EQ(Run(), 0);
+
+  EXPECT_TRUE(Shows(console_, "-entries waiting to be moved: 1"));
+  EXPECT_TRUE(Shows(console_, "-marked entries not yet packed: 1"));
+  EXPECT_TRUE(Shows(console_, "-damage check: no damage found"));
 }
 
 TEST_F(StatusReportTest, DaysUntilEmptyFollowTheDailyMaximum) {

@@ -343,6 +343,18 @@ TEST_F(ProgramTest, MissingConfigurationFileStopsWithCode2) {
                 "01-03-95 @ 09:05:07  cannot open X.CFG for reading: file not found\r\n");
 }
 
+// A configuration that is no ordinary file: the log gives the same reason as standard error.
+TEST_F(ProgramTest, ConfigurationThatIsADirectoryStopsWithCode5AndItsReasonLogged) {
+  fs_.AddDirectory("SUB");
+  EXPECT_EQ(Run({"/N=SUB"}), 5);
+  EXPECT_EQ(LastLine(), "Runtime error 005 at 0002:0001.");
+  EXPECT_EQ(console_.errors(), "veldan: cannot open SUB for reading: not a regular file\n");
+  EXPECT_EQ(fs_.File(kLogFileName),
+            kNewLogHeader + kStartEntry +
+                "01-03-95 @ 09:05:07  Runtime error 005 at 0002:0001.\r\n" +
+                "01-03-95 @ 09:05:07  cannot open SUB for reading: not a regular file\r\n");
+}
+
 // The line that logs a stop may fail too: the run still ends with the first failure's code and
 // diagnostic.
 TEST_F(ProgramTest, StopThatCannotBeLoggedKeepsItsCode) {

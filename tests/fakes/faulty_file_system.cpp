@@ -36,6 +36,12 @@ int FaultyFileSystem::Enter(const std::string& operation, const std::string& nam
   return 0;
 }
 
+int FaultyFileSystem::EnterNamed(const std::string& operation, const std::string& name) {
+  if (const int code = Enter("lookup", name))
+    return code;
+  return Enter(operation, name);
+}
+
 std::string FaultyFileSystem::NameOf(FileHandle handle) const {
   for (const auto& [known, name] : names_) {
     if (known == handle)
@@ -47,7 +53,7 @@ std::string FaultyFileSystem::NameOf(FileHandle handle) const {
 int FaultyFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
   static const char* const kModes[] = {"open-read", "open-update", "create", "create-new",
                                        "open-append"};
-  if (const int code = Enter(kModes[static_cast<int>(mode)], name))
+  if (const int code = EnterNamed(kModes[static_cast<int>(mode)], name))
     return code;
   const int code = inner_.Open(name, mode, handle);
   if (code == 0)
@@ -112,36 +118,46 @@ int FaultyFileSystem::Close(FileHandle handle) {
 }
 
 int FaultyFileSystem::Remove(const std::string& name) {
-  if (const int code = Enter("remove", name))
+  if (const int code = EnterNamed("remove", name))
     return code;
   return inner_.Remove(name);
 }
 
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  for (const std::string* name : {&from, &to}) {
+    if (const int code = Enter("lookup", *name))
+      return code;
+  }
   if (const int code = Enter("rename", from + " " + to))
     return code;
   return inner_.Rename(from, to);
 }
 
 int FaultyFileSystem::SyncDirectory(const std::string& name) {
-  if (const int code = Enter("sync-directory", name))
+  if (const int code = EnterNamed("sync-directory", name))
     return code;
   return inner_.SyncDirectory(name);
 }
 
 int FaultyFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
+  if (const int code = Enter("lookup", model))
+    return code;
   if (const int code = Enter("permissions", NameOf(handle)))
     return code;
   return inner_.CopyPermissions(model, handle);
 }
 
 int FaultyFileSystem::Probe(const std::string& name, EntryKind* kind) {
-  if (const int code = Enter("probe", name))
+  if (const int code = EnterNamed("probe", name))
     return code;
   return inner_.Probe(name, kind);
 }
 
 int FaultyFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
+  for (const std::string* name : {&a, &b}) {
+    if (const int code = Enter("lookup", *name))
+      return code;
+  }
   if (const int code = Enter("same-file", a + " " + b))
     return code;
   return inner_.SameFile(a, b, same);

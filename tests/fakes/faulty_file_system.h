@@ -1,7 +1,10 @@
 // A wrapper over any file system that numbers every call, keeps a trace of them, and fails a
 // chosen call: once, as a half-done write, from that call on, or as the death of the process
 // (ProcessDeath, which nothing in the program catches; a death at a close made by a destructor
-// would end the test binary, so the program closes its files explicitly).
+// would end the test binary, so the program closes its files explicitly). Before each call
+// that takes a name, the lookup of that name is a call of its own ("lookup NAME", one per
+// name): failed, the call answers its code without reaching the file system, as the real one
+// does when a directory read or status query on the way fails.
 #pragma once
 
 #include <string>
@@ -24,7 +27,7 @@ enum class FaultKind {
 class FaultyFileSystem : public FileSystem {
  public:
   struct Call {
-    std::string operation;  // "open", "read", "write", "size", "truncate", "sync", ...
+    std::string operation;  // "lookup", "open-read", "write", "size", "truncate", "sync", ...
     std::string name;       // the file's name, also for calls made on a handle
   };
 
@@ -64,6 +67,8 @@ class FaultyFileSystem : public FileSystem {
  private:
   // Records the call; answers the code it must fail with, or 0.
   int Enter(const std::string& operation, const std::string& name);
+  // Records the lookup of `name` and then the call; answers the code of the first that fails.
+  int EnterNamed(const std::string& operation, const std::string& name);
   std::string NameOf(FileHandle handle) const;
 
   FileSystem& inner_;

@@ -4,6 +4,18 @@
 #include <algorithm>
 
 namespace veldan {
+namespace {
+
+constexpr std::uint64_t kSector = 512;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+std::string LastPart(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
 
 std::string MemoryFileSystem::Normal(const std::string& name) {
   std::string path = name;
@@ -36,8 +48,56 @@ std::string MemoryFileSystem::ParentOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+int MemoryFileSystem::Resolve(const std::string& name, std::string* path) const {
+  const std::string canonical = Canonical(name);
+  std::string resolved;
+  bool matching = true;
+  for (std::size_t start = 0; start < canonical.size();) {
+    const std::size_t end = std::min(canonical.find('/', start), canonical.size());
+    const std::string part = canonical.substr(start, end - start);
+    start = end + 1;
+    std::string next = resolved;
+    if (!next.empty())
+      next += '/';
+    next += part;
+    if (matching && !Exists(next)) {
+      matching = false;
+      if (DirectoryExists(resolved)) {
+        if (unreadable_.count(resolved) > 0)
+          return 5;
+        std::string found;
+        auto consider = [&](const std::string& candidate) {
+          if (ParentOf(candidate) == resolved && Lower(LastPart(candidate)) == Lower(part) &&
+              (found.empty() || candidate < found)) {
+            found = candidate;
+          }
+        };
+        for (const auto& entry : entries_) consider(entry.first);
+        for (const std::string& directory : directories_) consider(directory);
+        if (!found.empty()) {
+          next = found;
+          matching = true;
+        }
+      }
+    }
+    resolved = next;
+  }
+  *path = resolved;
+  return 0;
+}
+
+bool MemoryFileSystem::Exists(const std::string& path) const {
+  return entries_.count(path) > 0 || DirectoryExists(path);
+}
+
 bool MemoryFileSystem::DirectoryExists(const std::string& path) const {
   return path.empty() || directories_.count(path) > 0;
+}
+
+void MemoryFileSystem::MarkDirty(Inode& inode, std::uint64_t from, std::uint64_t to) {
+  for (std::uint64_t sector = from / kSector; sector * kSector < to; ++sector) {
+    inode.dirty.insert(sector);
+  }
 }
 
 int MemoryFileSystem::MissingCode(const std::string& path) const {
@@ -50,7 +110,7 @@ int MemoryFileSystem::NewInode() {
 }
 
 void MemoryFileSystem::AddDirectory(const std::string& name) {
-  std::string path = Normal(name);
+  std::string path = Canonical(name);
   while (!path.empty()) {
     directories_.insert(path);
     path = ParentOf(path);
@@ -58,23 +118,30 @@ void MemoryFileSystem::AddDirectory(const std::string& name) {
 }
 
 void MemoryFileSystem::SetFile(const std::string& name, const std::string& content) {
-  const std::string path = Normal(name);
+  const std::string path = Canonical(name);
   AddDirectory(ParentOf(path));
   auto found = entries_.find(path);
   const int inode = found != entries_.end() ? found->second : NewInode();
   inodes_[inode].data = content;
   inodes_[inode].durable = content;
+  inodes_[inode].dirty.clear();
   entries_[path] = inode;
   durable_entries_[path] = inode;
 }
 
-bool MemoryFileSystem::HasFile(const std::string& name) const {
-  return entries_.count(Normal(name)) > 0;
+int MemoryFileSystem::InodeOf(const std::string& name) const {
+  std::string path;
+  if (Resolve(name, &path) != 0)
+    return -1;
+  auto found = entries_.find(path);
+  return found == entries_.end() ? -1 : found->second;
 }
 
+bool MemoryFileSystem::HasFile(const std::string& name) const { return InodeOf(name) >= 0; }
+
 std::string MemoryFileSystem::File(const std::string& name) const {
-  auto found = entries_.find(Normal(name));
-  return found == entries_.end() ? std::string() : inodes_.at(found->second).data;
+  const int inode = InodeOf(name);
+  return inode < 0 ? std::string() : inodes_.at(inode).data;
 }
 
 std::vector<std::string> MemoryFileSystem::FileNames() const {
@@ -84,11 +151,34 @@ std::vector<std::string> MemoryFileSystem::FileNames() const {
 }
 
 unsigned MemoryFileSystem::Permissions(const std::string& name) const {
-  return inodes_.at(entries_.at(Normal(name))).mode;
+  return inodes_.at(InodeOf(name)).mode;
 }
 
 void MemoryFileSystem::SetPermissions(const std::string& name, unsigned mode) {
-  inodes_.at(entries_.at(Normal(name))).mode = mode;
+  inodes_.at(InodeOf(name)).mode = mode;
+}
+
+void MemoryFileSystem::SetDirectoryReadable(const std::string& name, bool readable) {
+  if (readable) {
+    unreadable_.erase(Canonical(name));
+  } else {
+    unreadable_.insert(Canonical(name));
+  }
+}
+
+void MemoryFileSystem::CrashSectors(Inode& inode, std::mt19937& random) {
+  const std::string& seen = inode.data;
+  std::string kept = inode.durable;
+  const std::size_t length = random() % 2 == 0 ? seen.size() : kept.size();
+  kept.resize(length, '\0');
+  for (const std::uint64_t sector : inode.dirty) {
+    if (random() % 2 == 0)
+      continue;
+    const auto from = static_cast<std::size_t>(sector * kSector);
+    const std::size_t to = std::min(from + static_cast<std::size_t>(kSector), length);
+    for (std::size_t i = from; i < to; ++i) kept[i] = i < seen.size() ? seen[i] : '\0';
+  }
+  inode.data = kept;
 }
 
 void MemoryFileSystem::Crash(CrashKind kind, std::uint32_t seed) {
@@ -97,24 +187,31 @@ void MemoryFileSystem::Crash(CrashKind kind, std::uint32_t seed) {
   locked_ = false;
   entries_ = durable_entries_;
   for (auto& [number, inode] : inodes_) {
-    const std::string& seen = inode.data;
-    std::string kept = inode.durable;
-    const bool appended = seen.size() > kept.size() && seen.compare(0, kept.size(), kept) == 0;
-    if (kind == CrashKind::kTornAppend && appended) {
-      const std::size_t extra = seen.size() - kept.size();
-      kept = seen.substr(0, kept.size() + random() % (extra + 1));
-    } else if (kind == CrashKind::kZeroFilledTail && seen.size() > kept.size()) {
-      kept.resize(seen.size(), '\0');
+    if (kind == CrashKind::kSectorSubset && inode.data != inode.durable) {
+      CrashSectors(inode, random);
+    } else {
+      const std::string& seen = inode.data;
+      std::string kept = inode.durable;
+      const bool appended = seen.size() > kept.size() && seen.compare(0, kept.size(), kept) == 0;
+      if (kind == CrashKind::kTornAppend && appended) {
+        const std::size_t extra = seen.size() - kept.size();
+        kept = seen.substr(0, kept.size() + random() % (extra + 1));
+      } else if (kind == CrashKind::kZeroFilledTail && seen.size() > kept.size()) {
+        kept.resize(seen.size(), '\0');
+      }
+      inode.data = kept;
     }
-    inode.data = kept;
-    inode.durable = kept;
+    inode.durable = inode.data;
+    inode.dirty.clear();
   }
 }
 
 int MemoryFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
-  const std::string path = Normal(name);
-  if (path.empty() || directories_.count(path) > 0)
-    return 5;
+  std::string path;
+  if (const int code = Resolve(name, &path))
+    return code;
+  if (DirectoryExists(path))
+    return mode == OpenMode::kRead ? kNotRegularFile : 5;
   auto found = entries_.find(path);
   const bool exists = found != entries_.end();
   int inode = exists ? found->second : -1;
@@ -136,6 +233,7 @@ int MemoryFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* h
         inode = NewInode();
         entries_[path] = inode;
       } else if (mode == OpenMode::kCreate) {
+        MarkDirty(inodes_[inode], 0, inodes_[inode].data.size());
         inodes_[inode].data.clear();
       }
       break;
@@ -170,11 +268,13 @@ int MemoryFileSystem::Write(FileHandle handle, std::uint64_t offset, const char*
     return 6;
   if (!found->second.writable)
     return 5;
-  std::string& content = inodes_[found->second.inode].data;
+  Inode& inode = inodes_[found->second.inode];
+  std::string& content = inode.data;
   const auto end = static_cast<std::size_t>(offset) + size;
   if (content.size() < end)
     content.resize(end, '\0');
   std::copy_n(data, size, content.begin() + static_cast<std::ptrdiff_t>(offset));
+  MarkDirty(inode, offset, end);
   return 0;
 }
 
@@ -192,7 +292,10 @@ int MemoryFileSystem::Truncate(FileHandle handle, std::uint64_t size) {
     return 6;
   if (!found->second.writable)
     return 5;
-  inodes_[found->second.inode].data.resize(static_cast<std::size_t>(size));
+  Inode& inode = inodes_[found->second.inode];
+  MarkDirty(inode, std::min<std::uint64_t>(size, inode.data.size()),
+            std::max<std::uint64_t>(size, inode.data.size()));
+  inode.data.resize(static_cast<std::size_t>(size));
   return 0;
 }
 
@@ -202,14 +305,17 @@ int MemoryFileSystem::Sync(FileHandle handle) {
     return 6;
   Inode& inode = inodes_[found->second.inode];
   inode.durable = inode.data;
+  inode.dirty.clear();
   return 0;
 }
 
 int MemoryFileSystem::Close(FileHandle handle) { return handles_.erase(handle) == 1 ? 0 : 6; }
 
 int MemoryFileSystem::Remove(const std::string& name) {
-  const std::string path = Normal(name);
-  if (directories_.count(path) > 0)
+  std::string path;
+  if (const int code = Resolve(name, &path))
+    return code;
+  if (DirectoryExists(path))
     return 5;
   if (entries_.erase(path) == 0)
     return MissingCode(path);
@@ -217,12 +323,16 @@ int MemoryFileSystem::Remove(const std::string& name) {
 }
 
 int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
-  const std::string source = Normal(from);
-  const std::string target = Normal(to);
+  std::string source;
+  std::string target;
+  if (const int code = Resolve(from, &source))
+    return code;
+  if (const int code = Resolve(to, &target))
+    return code;
   auto found = entries_.find(source);
   if (found == entries_.end())
     return MissingCode(source);
-  if (!DirectoryExists(ParentOf(target)) || directories_.count(target) > 0)
+  if (!DirectoryExists(ParentOf(target)) || DirectoryExists(target))
     return 5;
   const int inode = found->second;
   entries_.erase(found);
@@ -231,10 +341,15 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int MemoryFileSystem::SyncDirectory(const std::string& name) {
-  const std::string directory = ParentOf(Normal(name));
+  std::string path;
+  if (const int code = Resolve(name, &path))
+    return code;
+  const std::string directory = ParentOf(path);
   if (!DirectoryExists(directory))
     return 3;
-  auto in_directory = [&](const std::string& path) { return ParentOf(path) == directory; };
+  if (unreadable_.count(directory) > 0)
+    return kDirectoryNotReadable;
+  auto in_directory = [&](const std::string& entry) { return ParentOf(entry) == directory; };
   for (auto it = durable_entries_.begin(); it != durable_entries_.end();) {
     it = in_directory(it->first) ? durable_entries_.erase(it) : std::next(it);
   }
@@ -246,10 +361,13 @@ int MemoryFileSystem::SyncDirectory(const std::string& name) {
 }
 
 int MemoryFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
-  auto model_entry = entries_.find(Normal(model));
+  std::string path;
+  if (const int code = Resolve(model, &path))
+    return code;
+  auto model_entry = entries_.find(path);
   auto found = handles_.find(handle);
   if (model_entry == entries_.end())
-    return MissingCode(Normal(model));
+    return MissingCode(path);
   if (found == handles_.end() || found->second.inode < 0)
     return 6;
   inodes_[found->second.inode].mode = inodes_[model_entry->second].mode;
@@ -257,33 +375,44 @@ int MemoryFileSystem::CopyPermissions(const std::string& model, FileHandle handl
 }
 
 int MemoryFileSystem::Probe(const std::string& name, EntryKind* kind) {
-  const std::string path = Normal(name);
-  if (path.empty()) {
-    *kind = EntryKind::kNone;
-  } else if (directories_.count(path) > 0) {
+  *kind = EntryKind::kNone;
+  std::string path;
+  if (const int code = Resolve(name, &path))
+    return code;
+  if (path.empty())
+    return 0;
+  if (directories_.count(path) > 0) {
     *kind = EntryKind::kDirectory;
-  } else {
-    *kind = entries_.count(path) > 0 ? EntryKind::kFile : EntryKind::kNone;
+  } else if (entries_.count(path) > 0) {
+    *kind = EntryKind::kFile;
   }
   return 0;
 }
 
 int MemoryFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
-  const std::string path_a = Canonical(a);
-  const std::string path_b = Canonical(b);
-  auto found_a = entries_.find(path_a);
-  auto found_b = entries_.find(path_b);
-  if (found_a != entries_.end() && found_b != entries_.end() &&
-      found_a->second == found_b->second) {
-    *same = true;
+  *same = false;
+  std::string path_a;
+  std::string path_b;
+  if (const int code = Resolve(a, &path_a))
+    return code;
+  if (const int code = Resolve(b, &path_b))
+    return code;
+  if (path_a.empty() || path_b.empty())
+    return 0;
+  const bool exists_a = Exists(path_a);
+  const bool exists_b = Exists(path_b);
+  if (exists_a || exists_b) {
+    const auto found_a = entries_.find(path_a);
+    const auto found_b = entries_.find(path_b);
+    *same =
+        exists_a && exists_b &&
+        (found_a != entries_.end() && found_b != entries_.end() ? found_a->second == found_b->second
+                                                                : path_a == path_b);
     return 0;
   }
-  // The machine's lookup matches names without regard to case: so does this answer.
-  auto lower = [](std::string text) {
-    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return text;
-  };
-  *same = !path_a.empty() && lower(path_a) == lower(path_b);
+  // Neither exists: the same file once created, as the lookup would match the last parts.
+  *same = DirectoryExists(ParentOf(path_a)) && ParentOf(path_a) == ParentOf(path_b) &&
+          Lower(LastPart(path_a)) == Lower(LastPart(path_b));
   return 0;
 }
 

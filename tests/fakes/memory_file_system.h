@@ -1,7 +1,11 @@
-// An in-memory file system for tests. It keeps, per file, what the program sees and what is
-// durable (synced), and per directory the entries made durable by a directory sync, so that
-// Crash() can rewind to what a power cut would leave. Names use "/" or "\"; "" is the current
-// directory, which always exists.
+// An in-memory file system for tests. It keeps, per file, what the program sees, what is
+// durable (synced) and which 512-byte sectors were written since the last sync, and per
+// directory the entries made durable by a directory sync, so that Crash() can rewind to what a
+// power cut would leave. Names use "/" or "\"; "" is the current directory, which always
+// exists. Names are looked up as the machine's file system does (real_file_system.h): each
+// part exactly first, then without regard to the case of ASCII letters (the first match in
+// sorted order), a part that does not exist and all after it as written. A directory can be
+// made unreadable: a lookup that needs its entries answers 5, and its sync kDirectoryNotReadable.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +20,11 @@
 namespace veldan {
 
 enum class CrashKind {
-  kDropUnsynced,   // files go back to their synced bytes
-  kTornAppend,     // a random prefix of the unsynced tail survives, cut at a random byte
-  kZeroFilledTail  // the new length survives, filled with zero bytes
+  kDropUnsynced,    // files go back to their synced bytes
+  kTornAppend,      // a random prefix of the unsynced tail survives, cut at a random byte
+  kZeroFilledTail,  // the new length survives, filled with zero bytes
+  kSectorSubset,    // any set of the sectors written since the last sync survives, each whole,
+                    // with the old or the new length (a disk that reorders its writes)
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -27,12 +33,15 @@ class MemoryFileSystem : public FileSystem {
   void AddDirectory(const std::string& name);
   void SetFile(const std::string& name, const std::string& content);
   void SetStandardInput(std::string text) { stdin_ = std::move(text); }
-  // Test inspection.
+  // Test inspection: the file a call of the program would reach under `name`, and the names
+  // of all files as they are stored.
   bool HasFile(const std::string& name) const;
   std::string File(const std::string& name) const;
   std::vector<std::string> FileNames() const;
   unsigned Permissions(const std::string& name) const;
   void SetPermissions(const std::string& name, unsigned mode);
+  // Whether the directory `name` can be read (listed); every directory can at first.
+  void SetDirectoryReadable(const std::string& name, bool readable);
   int open_handles() const { return static_cast<int>(handles_.size()); }
   // Another process holds the lock on the current directory.
   void HoldLockElsewhere(bool held) { locked_elsewhere_ = held; }
@@ -63,6 +72,7 @@ class MemoryFileSystem : public FileSystem {
   struct Inode {
     std::string data;
     std::string durable;
+    std::set<std::uint64_t> dirty;  // sectors written or cut since the last sync
     unsigned mode = 0644;
   };
   struct OpenFile {
@@ -71,10 +81,18 @@ class MemoryFileSystem : public FileSystem {
   };
 
   static std::string Normal(const std::string& name);
-  // `name` with "." and ".." parts resolved, for same-file queries.
+  // `name` with "/" separators and its "." and ".." parts resolved.
   static std::string Canonical(const std::string& name);
   static std::string ParentOf(const std::string& path);
+  // The path `name` stands for, looked up as the machine does, into `path`; 0 or the code of a
+  // lookup that needs the entries of an unreadable directory.
+  int Resolve(const std::string& name, std::string* path) const;
+  bool Exists(const std::string& path) const;
+  // The inode of the file `name` reaches, or -1.
+  int InodeOf(const std::string& name) const;
   bool DirectoryExists(const std::string& path) const;
+  static void MarkDirty(Inode& inode, std::uint64_t from, std::uint64_t to);
+  static void CrashSectors(Inode& inode, std::mt19937& random);
   int MissingCode(const std::string& path) const;
   int NewInode();
 
@@ -82,6 +100,7 @@ class MemoryFileSystem : public FileSystem {
   std::map<std::string, int> entries_;          // what the program sees
   std::map<std::string, int> durable_entries_;  // what survives a crash
   std::set<std::string> directories_;
+  std::set<std::string> unreadable_;  // directories that cannot be listed
   std::map<FileHandle, OpenFile> handles_;
   std::string stdin_;
   int next_inode_ = 1;

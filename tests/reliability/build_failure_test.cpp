@@ -69,7 +69,7 @@ std::vector<std::string> PlayCase(int k, const SweepFailure& failure) {
   FrozenClock clock;
   const SweepRun run = RunSwept(fs, clock, kArgs, k, failure);
   std::vector<std::string> problems;
-  const int expected_status = BuildStopStatus(run, failure);
+  const int expected_status = BuildStopStatus(fixture.reference, k, run, failure);
   CheckStop(run, expected_status, fs, fixture.reference, fixture.reference_files, problems);
   if (expected_status == 105 &&
       run.output.find("(201) unable to delete dir file specified") == std::string::npos) {
@@ -111,8 +111,8 @@ TEST(BuildUnderFailureTest, ReferenceBuildStoresEveryListedEntry) {
 // The move run then accepts only a whole database: no power cut leaves part of one.
 TEST(BuildUnderFailureTest, PowerCutAfterABuildLeavesEachDatabaseFileWholeOrAbsent) {
   const Fixture& fixture = TheFixture();
-  for (const CrashKind crash :
-       {CrashKind::kDropUnsynced, CrashKind::kTornAppend, CrashKind::kZeroFilledTail}) {
+  for (const CrashKind crash : {CrashKind::kDropUnsynced, CrashKind::kTornAppend,
+                                CrashKind::kZeroFilledTail, CrashKind::kSectorSubset}) {
     MemoryFileSystem cut = fixture.base;
     FrozenClock clock;
     ASSERT_EQ(RunSwept(cut, clock, kArgs).status, 0);

@@ -125,7 +125,8 @@ std::vector<std::string> PlayCase(int k, const SweepFailure& failure) {
   FrozenClock clock;
   const SweepRun run = RunSwept(fs, clock, kSafeBuildArgs, k, failure);
   std::vector<std::string> problems;
-  CheckStop(run, BuildStopStatus(run, failure), fs, fixture.reference, fixture.built, problems);
+  CheckStop(run, BuildStopStatus(fixture.reference, k, run, failure), fs, fixture.reference,
+            fixture.built, problems);
   CheckBoard(fs, "after the stop", problems);
   if (!run.died) {
     // A file system that refuses every call also refuses the removal of the new files.

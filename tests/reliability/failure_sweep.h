@@ -1,6 +1,7 @@
-// The failures that the sweeps of this folder play at every file call of a run (a call refused
-// once, half done or from then on, or the death of the process, with or without a power cut
-// after it) and the in-process run of the program under one of them.
+// The failures that the sweeps of this folder play at every file call of a run, the lookups of
+// names included (a call refused once, half done or from then on, or the death of the process,
+// with or without one of four power cuts after it) and the in-process run of the program under
+// one of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,8 +26,6 @@ struct SweepFailure {
   FaultKind kind;
   int code;                        // meaningless for a death
   std::optional<CrashKind> crash;  // a power cut after the run
-  // A torn piece may be left at the end of a file: by a half-done write, or by a power cut.
-  bool MayTear() const { return kind == FaultKind::kHalfWrite || crash.has_value(); }
 };
 
 // Every failure a sweep plays at each call number.
@@ -41,7 +40,8 @@ inline std::vector<SweepFailure> SweepFailures() {
   const std::pair<CrashKind, std::string> crashes[] = {
       {CrashKind::kDropUnsynced, "unsynced bytes dropped"},
       {CrashKind::kTornAppend, "torn append"},
-      {CrashKind::kZeroFilledTail, "zero-filled tail"}};
+      {CrashKind::kZeroFilledTail, "zero-filled tail"},
+      {CrashKind::kSectorSubset, "a random set of sectors kept"}};
   for (const auto& [kind, name] : lasting) {
     failures.push_back({name, kind, 101, std::nullopt});
     for (const auto& [crash, crash_name] : crashes) {
@@ -87,11 +87,21 @@ inline SweepRun RunSwept(MemoryFileSystem& fs, Clock& clock, const std::vector<s
   return run;
 }
 
-// The status of a build over the board's DIR files (BOARD\...) that met `failure`: a DIR file
-// that cannot be emptied is reported (error 201) and stops the run with 105; when every later
-// call fails too, the report itself stops the run first with the injected code.
-inline int BuildStopStatus(const SweepRun& run, const SweepFailure& failure) {
-  const bool dir_file_create = run.first_failure.rfind("create BOARD\\", 0) == 0;
+// The status of a build over the board's DIR files (BOARD\...) that met `failure` at call `k`
+// of `reference`: a DIR file that cannot be emptied (its create fails, or the lookup of its
+// name right before the create) is reported (error 201) and stops the run with 105; when every
+// later call fails too, the report itself stops the run first with the injected code.
+inline int BuildStopStatus(const SweepRun& reference, int k, const SweepRun& run,
+                           const SweepFailure& failure) {
+  if (run.first_failure.empty())
+    return failure.code;
+  const std::vector<std::string>& trace = reference.trace;
+  const std::string& failed = trace[static_cast<std::size_t>(k - 1)];
+  const std::string next =
+      static_cast<std::size_t>(k) < trace.size() ? trace[static_cast<std::size_t>(k)] : "";
+  const bool dir_file_create =
+      failed.rfind("create BOARD\\", 0) == 0 ||
+      (failed.rfind("lookup BOARD\\", 0) == 0 && next.rfind("create BOARD\\", 0) == 0);
   return dir_file_create && failure.kind != FaultKind::kFromThenOn ? 105 : failure.code;
 }
 

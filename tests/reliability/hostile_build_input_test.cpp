@@ -4,6 +4,7 @@
 // directory, a name of one NUL byte) is the I/O failure stop with its code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,6 @@ TEST(HostileCdromConfigurationTest, FileLineNamingOneOfVeldansOwnFilesIsRefused)
     MemoryFileSystem memory;
     memory.SetFile("V.CFG", "");
     memory.SetFile("veldan.log", old_log);
-    memory.SetFile("VELDAN.LOG", old_log);
     memory.SetFile("CD.CFG", "FILE=A.LST," + std::string(dir) + "\r\nFILE=A.LST,DIR1\r\n");
     memory.SetFile("A.LST", DosText({EntryLine("ONE.ZIP", "1", "One")}));
     FrozenClock clock;
@@ -158,7 +158,10 @@ TEST(HostileCdromConfigurationTest, FileLineNamingOneOfVeldansOwnFilesIsRefused)
     EXPECT_EQ(RunProgram(platform, {"/I", "/D", "/N=V.CFG", "/C=CD.CFG"}), 202);
 
     EXPECT_TRUE(Shows(console, "-ERROR:  - (209) dir file is one of veldan's own files"));
-    EXPECT_EQ(memory.File("VELDAN.LOG"), old_log);
+    // Names are looked up without regard to case: "VELDAN.LOG" reaches the log, and nothing is
+    // created beside it.
+    const std::vector<std::string> names = memory.FileNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "VELDAN.LOG"), 0);
     EXPECT_EQ(memory.File("veldan.log").rfind(old_log, 0), 0u);
     EXPECT_EQ(memory.File(kDatabaseFileName).size(), kFileRecordSize);
   }
@@ -180,19 +183,19 @@ TEST(HostileTextFileTest, TextFileThatCannotBeReadStopsTheRun) {
        "",
        5,
        "Runtime error 005 at 0002:0001.",
-       "veldan: cannot open SUB for reading: file access denied"},
+       "veldan: cannot open SUB for reading: not a regular file"},
       {"CD-ROM configuration file that is a directory",
        {"/I", "/N=V.CFG", "/C=SUB"},
        "",
        5,
        "Runtime error 005 at 0003:0001.",
-       "veldan: cannot open SUB for reading: file access denied"},
+       "veldan: cannot open SUB for reading: not a regular file"},
       {"listing that is a directory",
        {"/I", "/N=V.CFG", "/C=CD.CFG"},
        "FILE=SUB,DIR1\r\n",
        5,
        "Runtime error 005 at 0004:0001.",
-       "veldan: cannot open SUB for reading: file access denied"},
+       "veldan: cannot open SUB for reading: not a regular file"},
       {"listing named by a NUL byte",
        {"/I", "/N=V.CFG", "/C=CD.CFG"},
        "FILE=\0,DIR1\r\n"s,

@@ -1,5 +1,6 @@
 // Hostile DIR files under a move run: a path that is a directory or lies in no directory stops
-// the run before the entry is logged or marked; odd bytes already in a DIR file are kept and
+// the run before the entry is logged or marked; a board directory that cannot be read is
+// warned about or stops a lookup that needs it; odd bytes already in a DIR file are kept and
 // the entry goes after them; a disk that fills loses no entry and no line of the log.
 #include <gtest/gtest.h>
 
@@ -74,8 +75,14 @@ std::vector<std::string> MovedLines(const std::string& log) {
 
 class HostileDirFileTest : public ::testing::Test {
  protected:
-  HostileDirFileTest() {
-    memory_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=1\r\n");
+  HostileDirFileTest() { Restart("1"); }
+
+  // A fresh board and console: the configuration with MAXIMUMFILESPERDAY=`maximum` and the
+  // old log.
+  void Restart(const std::string& maximum) {
+    memory_ = MemoryFileSystem();
+    console_ = CapturedConsole();
+    memory_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=" + maximum + "\r\n");
     memory_.SetFile(kLogFileName, kOldLog);
   }
 
@@ -104,10 +111,7 @@ TEST_F(HostileDirFileTest, DirFileThatCannotBeOpenedStopsBeforeTheEntryIsLoggedO
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    memory_ = MemoryFileSystem();
-    console_ = CapturedConsole();
-    memory_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=1\r\n");
-    memory_.SetFile(kLogFileName, kOldLog);
+    Restart("1");
     memory_.AddDirectory("BOARD/DIR1");
     SetDatabase(memory_, {MakeEntry("GAME.ZIP", c.dir, 0, {{"A game"}})});
     const std::vector<std::string> files = memory_.FileNames();
@@ -122,6 +126,54 @@ TEST_F(HostileDirFileTest, DirFileThatCannotBeOpenedStopsBeforeTheEntryIsLoggedO
     const std::string log = memory_.File(kLogFileName);
     EXPECT_EQ(log.substr(0, kOldLog.size()), kOldLog);
     EXPECT_EQ(MovedLines(log), std::vector<std::string>{});
+  }
+}
+
+// A board directory that can be written but not read (on the fakes, for the superuser, whom
+// permission bits do not bind). DIR files named as they are on disk receive their entries and
+// one warning says the directory is not synced; a name that needs the directory's entries to
+// be matched without regard to case stops the run before anything is written, with no twin.
+TEST_F(HostileDirFileTest, BoardDirectoryThatCannotBeReadIsWarnedAboutOrStopsTheLookup) {
+  const std::vector<Entry> exact = {MakeEntry("GAME.ZIP", "BOARD/DIR1", 0, {{"A game"}}),
+                                    MakeEntry("TOOL.ARJ", "BOARD/DIR2", 1, {{"A tool"}})};
+  const std::vector<Entry> other_case = {MakeEntry("GAME.ZIP", "board\\dir1", 0, {{"A game"}})};
+  const struct {
+    const char* name;
+    const std::vector<Entry>& entries;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"names as on disk", exact, 0,
+       "veldan: warning: the directory of BOARD/DIR1 cannot be opened for reading, so new names in "
+       "it are not synced to disk\n"},
+      {"a name in another case", other_case, 5,
+       "veldan: cannot look up board\\dir1: file access denied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart("5");
+    memory_.SetFile("BOARD/DIR1", "OLD.ZIP          10  12-01-94  Old\r\n");
+    memory_.SetFile("BOARD/DIR2", "");
+    memory_.SetDirectoryReadable("BOARD", false);
+    SetDatabase(memory_, c.entries);
+    const std::vector<std::string> files = memory_.FileNames();
+    const std::string dat = memory_.File(kDatabaseFileName);
+
+    EXPECT_EQ(Move(), c.status);
+
+    EXPECT_EQ(console_.errors(), c.errors);
+    EXPECT_EQ(memory_.FileNames(), files);
+    if (c.status != 0) {
+      EXPECT_EQ(memory_.File(kDatabaseFileName), dat);
+      EXPECT_EQ(MovedLines(memory_.File(kLogFileName)), std::vector<std::string>{});
+      continue;
+    }
+    for (const Entry& entry : c.entries) {
+      EXPECT_EQ(Occurrences(memory_.File(entry.record.DirFile.str()),
+                            EntryBlock(entry.record, kToday, entry.lines, "")),
+                1);
+    }
+    EXPECT_EQ(memory_.File(kDatabaseFileName), "");
   }
 }
 

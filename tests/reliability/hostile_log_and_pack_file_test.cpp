@@ -131,9 +131,8 @@ TEST_F(HostileOwnFileTest, PackFileThatIsADirectoryStopsThePackingWithTheEntryDe
 
   EXPECT_EQ(console_.Lines().back(), "Runtime error 005 at 0008:000B.");
   EXPECT_EQ(memory_.File("DIR1"), block_);
-  FileRecord marked = record_;
-  marked.FileName = DELETED_MARK;
-  EXPECT_EQ(memory_.File(kDatabaseFileName), RecordBytes(marked));
+  // The mark is the length byte and "*DEL*" over the name; the rest of the record stays.
+  EXPECT_EQ(memory_.File(kDatabaseFileName), "\x05*DEL*" + dat_.substr(6));
   EXPECT_NE(memory_.File(kLogFileName).find("\"GAME.ZIP\" moved to DIR1"), std::string::npos);
 }
 

@@ -1,7 +1,10 @@
 // The database of the move-run sweeps: five waiting entries for two DIR files, one of which
 // exists with an older entry and one of which is still missing; one entry has three
 // description lines, and the configuration adds an upload line. With it, the clean reference
-// runs for two batch sizes and the exact bytes appended to the DIR files for each entry.
+// runs of the sweep's batches (two batch sizes, and surroundings that make the appends work:
+// a DIR file that ends in a Ctrl-Z, one whose last line has no line end, DIR files and a log
+// in other letter cases than the names the run uses, a log that ends in a Ctrl-Z after a line
+// without its line end) and the exact bytes appended to the DIR files for each entry.
 #pragma once
 
 #include <cstdint>
@@ -36,25 +39,31 @@ inline const std::vector<MoveSweepEntry> kMoveSweepEntries = {
 inline const std::vector<std::string> kMoveSweepDirFiles = {"BOARD\\DIR1", "BOARD\\DIR2"};
 inline const std::vector<std::string> kMoveSweepArgs = {"/N=VELDAN.CFG"};
 
-// The reference run for one MAXIMUMFILESPERDAY.
+// The old line of BOARD\DIR1 and the old log, as the plain batches have them.
+inline const std::string kMoveSweepOldDirLine =
+    "OLDFILE.ZIP      1000  12-30-94  Already on the board\r\n";
+inline const std::string kMoveSweepOldLog =
+    kNewLogHeader + "12-30-94 @ 08:00:00  VELDAN completed\r\n";
+
+// One clean reference run of the sweep: its MAXIMUMFILESPERDAY and what the DIR file that
+// exists and the log are called on disk and hold before it.
 struct MoveSweepBatch {
   std::string label;
   bool moves_all;
   MemoryFileSystem base;
   SweepRun reference;
   MemoryFileSystem after_reference;
+  // The names a run may create: BOARD\DIR2 as the lookup makes it, and veldan.tmp.
+  std::vector<std::string> created;
 };
 
 struct MoveSweepFixture {
-  std::vector<std::string> waiting;  // the bytes of each entry's record as it waits
-  std::vector<std::string> marked;   // and once it is marked "*DEL*"
-  std::string descriptions;          // veldan.msg
-  std::string old_log;
-  MemoryFileSystem base;                // everything but the configuration
-  std::vector<MoveSweepBatch> batches;  // the first moves every entry
+  std::vector<std::string> waiting;     // the bytes of each entry's record as it waits
+  std::string padding;                  // a record moved by an earlier run, not yet packed
+  std::string descriptions;             // veldan.msg
+  MemoryFileSystem base;                // veldan.msg only
+  std::vector<MoveSweepBatch> batches;  // the first moves every entry over plain files
   std::vector<std::string> blocks;      // per entry, the bytes a run appends for it
-
-  std::string OldDir(const std::string& dir) const { return base.File(dir); }
 };
 
 inline int MoveSweepEntryNamed(std::string_view name) {
@@ -71,7 +80,6 @@ inline void SetMoveSweepDatabase(MoveSweepFixture& fixture) {
   };
   // A line before the first entry of a listing stays in the store, pointed to by no record.
   add_line("Files of the CD");
-  std::string database;
   for (const MoveSweepEntry& entry : kMoveSweepEntries) {
     FileRecord record;
     record.FileName = entry.FileName;
@@ -83,19 +91,29 @@ inline void SetMoveSweepDatabase(MoveSweepFixture& fixture) {
     record.MsgCount = static_cast<std::int16_t>(entry.lines.size());
     for (const char* line : entry.lines) add_line(line);
     fixture.waiting.push_back(RecordBytes(record));
-    record.FileName = DELETED_MARK;
-    fixture.marked.push_back(RecordBytes(record));
-    database += fixture.waiting.back();
   }
-  fixture.base.SetFile(kDatabaseFileName, database);
+  FileRecord moved;
+  moved.FileName = DELETED_MARK;
+  moved.Size = "1";
+  moved.Date = "12-30-94";
+  moved.DirFile = "BOARD\\DIR1";
+  fixture.padding = RecordBytes(moved);
   fixture.base.SetFile(kDescriptionFileName, fixture.descriptions);
+}
+
+// veldan.dat: `padding` records moved by an earlier run, then the five entries.
+inline std::string MoveSweepDatabase(const MoveSweepFixture& fixture, std::size_t padding) {
+  std::string database;
+  for (std::size_t i = 0; i < padding; ++i) database += fixture.padding;
+  for (const std::string& record : fixture.waiting) database += record;
+  return database;
 }
 
 // Cuts what the run that moved every entry appended to `dir` into entry blocks: each starts
 // with an entry line, the only kind of line that does not start with a space.
 inline void CutMoveSweepBlocks(MoveSweepFixture& fixture, const std::string& dir) {
-  const std::string appended =
-      fixture.batches[0].after_reference.File(dir).substr(fixture.OldDir(dir).size());
+  const MoveSweepBatch& batch = fixture.batches[0];
+  const std::string appended = batch.after_reference.File(dir).substr(batch.base.File(dir).size());
   std::size_t start = 0;
   while (start < appended.size()) {
     std::size_t end = appended.find("\r\n", start);
@@ -111,21 +129,60 @@ inline void CutMoveSweepBlocks(MoveSweepFixture& fixture, const std::string& dir
   }
 }
 
+// The batches: a label, MAXIMUMFILESPERDAY, the names on disk of BOARD\DIR1, of the directory
+// a new BOARD\DIR2 goes to and of the log, what DIR1 and the log hold, and how many moved
+// records come before the entries in veldan.dat.
+struct MoveSweepShape {
+  const char* label;
+  const char* maximum;
+  const char* dir1;
+  const char* dir2;
+  const char* log;
+  std::string dir1_text;
+  std::string log_text;
+  std::size_t padding = 0;
+};
+
+inline std::vector<MoveSweepShape> MoveSweepShapes() {
+  // Nine old lines, so that the Ctrl-Z or the open last line sits a few bytes before the first
+  // sector boundary and an append reaches into the next sector.
+  std::string nine_lines;
+  for (int i = 0; i < 9; ++i) nine_lines += kMoveSweepOldDirLine;
+  const std::string open_lines = nine_lines.substr(0, nine_lines.size() - 2);
+  std::string long_log = kMoveSweepOldLog;
+  for (int i = 0; i < 9; ++i) long_log += "12-30-94 @ 08:00:00  VELDAN completed\r\n";
+  const std::string open_log = long_log.substr(0, long_log.size() - 2);
+  return {
+      {"all five moved", "20", "BOARD/DIR1", "BOARD/DIR2", kLogFileName, kMoveSweepOldDirLine,
+       kMoveSweepOldLog},
+      {"three of five moved", "3", "BOARD/DIR1", "BOARD/DIR2", kLogFileName, kMoveSweepOldDirLine,
+       kMoveSweepOldLog},
+      {"a DIR file that ends in a Ctrl-Z", "20", "BOARD/DIR1", "BOARD/DIR2", kLogFileName,
+       nine_lines + "\x1a", kMoveSweepOldLog},
+      {"a DIR file whose last line has no line end", "20", "BOARD/DIR1", "BOARD/DIR2", kLogFileName,
+       open_lines, kMoveSweepOldLog},
+      {"DIR files and the log in other letter cases", "20", "Board/dir1", "Board/DIR2",
+       "VELDAN.LOG", kMoveSweepOldDirLine, kMoveSweepOldLog},
+      {"a log that ends in a Ctrl-Z after a line without its line end", "20", "BOARD/DIR1",
+       "BOARD/DIR2", kLogFileName, kMoveSweepOldDirLine, open_log + "\x1a\x1a junk"},
+      // 125 * 172 = 41 * 512 + 508: the first entry's mark crosses a sector boundary, and so
+      // does the name of the third (122 * 172 = 40 * 512 + 504).
+      {"entries whose names cross a sector boundary", "20", "BOARD/DIR1", "BOARD/DIR2",
+       kLogFileName, kMoveSweepOldDirLine, kMoveSweepOldLog, 125},
+  };
+}
+
 inline MoveSweepFixture MakeMoveSweepFixture() {
   MoveSweepFixture fixture;
   SetMoveSweepDatabase(fixture);
-  fixture.base.SetFile("BOARD/DIR1", "OLDFILE.ZIP      1000  12-30-94  Already on the board\r\n");
-  fixture.old_log = kNewLogHeader + "12-30-94 @ 08:00:00  VELDAN completed\r\n";
-  fixture.base.SetFile(kLogFileName, fixture.old_log);
-  const struct {
-    const char* label;
-    const char* maximum;
-    bool moves_all;
-  } kBatches[] = {{"all five moved", "20", true}, {"three of five moved", "3", false}};
-  for (const auto& batch : kBatches) {
-    MoveSweepBatch made{batch.label, batch.moves_all, fixture.base, {}, {}};
+  for (const MoveSweepShape& shape : MoveSweepShapes()) {
+    MoveSweepBatch made{shape.label, std::string(shape.maximum) == "20", fixture.base, {},
+                        {},          {shape.dir2, kPackFileName}};
+    made.base.SetFile(kDatabaseFileName, MoveSweepDatabase(fixture, shape.padding));
+    made.base.SetFile(shape.dir1, shape.dir1_text);
+    made.base.SetFile(shape.log, shape.log_text);
     made.base.SetFile("VELDAN.CFG", std::string("RANDOM=TRUE\r\nMINIMUMFILESPERDAY=2\r\n") +
-                                        "MAXIMUMFILESPERDAY=" + batch.maximum +
+                                        "MAXIMUMFILESPERDAY=" + shape.maximum +
                                         "\r\nUPLOAD=Fresh from the test CD\r\n");
     made.after_reference = made.base;
     FrozenClock clock;

@@ -2,9 +2,7 @@
 // touches no file and ends with status 33, and a run releases its lock however it ends. In
 // memory, and once on the machine's own file system in a temporary directory.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -15,14 +13,13 @@
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
 #include "fakes/test_util.h"
+#include "fakes/work_directory.h"
 #include "reliability/failure_sweep.h"
 #include "reliability/move_sweep_fixture.h"
 #include "support/real_file_system.h"
 
 namespace veldan {
 namespace {
-
-namespace stdfs = std::filesystem;
 
 constexpr const char* kRefusal =
     "-another copy of VELDAN is running in this directory; nothing was done.";
@@ -58,38 +55,8 @@ TEST(RunLockTest, RunInALockedDirectoryTouchesNoFileAndEndsWith33) {
   }
 }
 
-// Makes a fresh temporary directory the current one, and goes back and removes it at the end.
-class TemporaryWorkDirectory {
- public:
-  TemporaryWorkDirectory() : previous_(stdfs::current_path()) {
-    std::string pattern = (stdfs::temp_directory_path() / "veldan-lock-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      return;
-    directory_ = pattern;
-    stdfs::current_path(directory_);
-  }
-  ~TemporaryWorkDirectory() {
-    stdfs::current_path(previous_);
-    std::error_code ignored;
-    if (!directory_.empty())
-      stdfs::remove_all(directory_, ignored);
-  }
-  bool made() const { return !directory_.empty(); }
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : stdfs::directory_iterator(directory_)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  stdfs::path previous_;
-  stdfs::path directory_;
-};
-
 TEST(RunLockTest, OnDiskASecondCopyIsRefusedWhileTheFirstHoldsTheLock) {
-  TemporaryWorkDirectory directory;
+  TemporaryWorkDirectory directory("veldan-lock");
   ASSERT_TRUE(directory.made());
   std::ofstream("VELDAN.CFG", std::ios::binary) << "MAXIMUMFILESPERDAY=3\r\n";
   RealFileSystem first;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fakes/captured_console.h"
 #include "fakes/faulty_file_system.h"
@@ -92,6 +94,30 @@ TEST_F(ActivityLogTest, EveryEntryIsDurableWhenWriteLogReturns) {
   log.WriteLog("two");
   fs_.Crash(CrashKind::kDropUnsynced);
   EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n" + kStamp + "two\r\n");
+}
+
+// The run lock has opened the working directory for reading, so this is rare; but should the
+// log's directory not open for reading, its lines are still written and one warning says that
+// the directory is not synced.
+TEST_F(ActivityLogTest, DirectoryThatCannotBeReadIsWarnedAboutOnceAndTheLogWritten) {
+  Platform platform{faulty_, clock_, console_};
+  ActivityLog log(platform, true);
+  int sync_directory = 0;
+  {
+    MemoryFileSystem copy;
+    FaultyFileSystem traced(copy);
+    ActivityLog(traced, clock_, true).WriteLog("one");
+    const std::vector<std::string> trace = traced.TraceLines();
+    sync_directory = static_cast<int>(
+        std::find(trace.begin(), trace.end(), "sync-directory veldan.log") - trace.begin() + 1);
+  }
+  faulty_.FailCall(sync_directory, kDirectoryNotReadable);
+  log.WriteLog("one");
+  log.WriteLog("two");
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n" + kStamp + "two\r\n");
+  EXPECT_EQ(console_.errors(),
+            "veldan: warning: the directory of veldan.log cannot be opened for reading, so new "
+            "names in it are not synced to disk\n");
 }
 
 TEST_F(ActivityLogTest, DisabledLogTouchesNoFile) {

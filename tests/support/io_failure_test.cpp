@@ -1,5 +1,6 @@
 // The texts of the I/O failure stop: the "Runtime error" line with its location, and the
-// diagnostic naming the file, the operation and the failure.
+// diagnostic naming the file, the operation and the failure (the text of the code, or the
+// reason given with it).
 #include "support/io_failure.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,15 @@ TEST(IoFailureTest, TextsNameTheCodeTheRoleAndTheOperation) {
       {{4, FileRole::kWorkDirectory, Operation::kLock, "."},
        "Runtime error 004 at 0009:000F.",
        "veldan: cannot lock .: too many open files"},
+      {{5, FileRole::kListing, Operation::kOpenRead, "SUB", "not a regular file"},
+       "Runtime error 005 at 0004:0001.",
+       "veldan: cannot open SUB for reading: not a regular file"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(c.failure.RuntimeErrorLine(), c.line);
     EXPECT_EQ(c.failure.Diagnostic(), c.diagnostic);
+    EXPECT_EQ("veldan: " + c.failure.Reason(), c.diagnostic);
   }
 }
 

@@ -1,19 +1,19 @@
 // The POSIX file system adapter, each test in its own temporary directory: failure codes,
 // names matched without regard to case with "\" as a separator, directories never files,
-// long names used whole, rename over an existing file, the directory lock.
+// long names used whole, rename over an existing file, the directory lock, lookups in a
+// directory that cannot be read, reads of ordinary files only.
 #include "support/real_file_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
+#include "fakes/work_directory.h"
+#include "reliability/ordinary_user.h"
 #include "support/file_probe.h"
 
 namespace veldan {
@@ -30,35 +30,7 @@ class RealFileSystemTest : public testing::Test {
     EXPECT_EQ(fs_.Probe(name, &kind), 0) << name;
     return kind;
   }
-  void SetUp() override {
-    std::string pattern = (stdfs::temp_directory_path() / "veldan-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = stdfs::current_path();
-    stdfs::current_path(directory_);
-  }
-  void TearDown() override {
-    if (directory_.empty())
-      return;
-    stdfs::current_path(previous_);
-    std::error_code ignored;
-    stdfs::remove_all(directory_, ignored);
-  }
-
-  static void Put(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static std::set<std::string> Entries(const std::string& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : stdfs::directory_iterator(directory)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
+  void SetUp() override { ASSERT_TRUE(work_.made()); }
   // The whole content of `name` read through the adapter, or the failure code as text.
   std::string ReadThrough(const std::string& name) {
     FileHandle handle = -1;
@@ -75,14 +47,14 @@ class RealFileSystemTest : public testing::Test {
     return buffer;
   }
 
+  TemporaryWorkDirectory work_{"veldan-test"};
+  const stdfs::path& directory_ = work_.path();
   RealFileSystem fs_;
-  stdfs::path directory_;
-  stdfs::path previous_;
 };
 
 TEST_F(RealFileSystemTest, RefusedOpensGiveTheRunTimesCodes) {
   stdfs::create_directory("sub");
-  Put("plain.txt", "keep");
+  PutDiskFile("plain.txt", "keep");
   const struct {
     const char* name;
     const char* file;
@@ -97,7 +69,7 @@ TEST_F(RealFileSystemTest, RefusedOpensGiveTheRunTimesCodes) {
       {"a missing directory, appending", "nodir/x.txt", OpenMode::kOpenOrCreate, 3},
       {"a missing directory two deep", "nodir\\deeper\\x.txt", OpenMode::kCreate, 3},
       {"a file used as a directory", "plain.txt\\x.txt", OpenMode::kRead, 3},
-      {"a directory read as a file", "sub", OpenMode::kRead, 5},
+      {"a directory read as a file", "sub", OpenMode::kRead, kNotRegularFile},
       {"a directory updated as a file", "SUB", OpenMode::kReadWrite, 5},
       {"a directory created as a file", "sub", OpenMode::kCreate, 5},
       {"a directory appended to as a file", "sub", OpenMode::kOpenOrCreate, 5},
@@ -110,14 +82,14 @@ TEST_F(RealFileSystemTest, RefusedOpensGiveTheRunTimesCodes) {
     EXPECT_EQ(fs_.Open(c.file, c.mode, &handle), c.code);
   }
   EXPECT_TRUE(stdfs::is_directory("sub"));
-  EXPECT_EQ(Contents("plain.txt"), "keep");
-  EXPECT_EQ(Entries("."), (std::set<std::string>{"plain.txt", "sub"}));
+  EXPECT_EQ(DiskFileBytes("plain.txt"), "keep");
+  EXPECT_EQ(work_.Entries("."), (std::set<std::string>{"plain.txt", "sub"}));
 }
 
 TEST_F(RealFileSystemTest, ReadOnlyFileRefusesUpdatesWithCode5) {
   if (geteuid() == 0)
     GTEST_SKIP() << "permissions do not bind the superuser";
-  Put("locked.txt", "keep");
+  PutDiskFile("locked.txt", "keep");
   stdfs::permissions("locked.txt", stdfs::perms::owner_read);
   FileHandle handle = -1;
   EXPECT_EQ(fs_.Open("locked.txt", OpenMode::kReadWrite, &handle), 5);
@@ -127,7 +99,7 @@ TEST_F(RealFileSystemTest, ReadOnlyFileRefusesUpdatesWithCode5) {
 
 TEST_F(RealFileSystemTest, OnlyOrdinaryFilesCountAsFiles) {
   stdfs::create_directory("sub");
-  Put("plain.txt", "x");
+  PutDiskFile("plain.txt", "x");
   ASSERT_EQ(mkfifo("pipe", 0600), 0);
   EXPECT_EQ(KindOf("sub"), EntryKind::kDirectory);
   EXPECT_EQ(KindOf("SUB"), EntryKind::kDirectory);
@@ -144,8 +116,10 @@ TEST_F(RealFileSystemTest, OnlyOrdinaryFilesCountAsFiles) {
 
 TEST_F(RealFileSystemTest, NamesAreMatchedWithoutRegardToCase) {
   stdfs::create_directories("board/sub");
-  Put("board/sub/dir1.txt", "lower");
-  EXPECT_EQ(ResolveName("BOARD\\SUB\\DIR1.TXT"), "board/sub/dir1.txt");
+  PutDiskFile("board/sub/dir1.txt", "lower");
+  std::string path;
+  EXPECT_EQ(ResolveName("BOARD\\SUB\\DIR1.TXT", &path), 0);
+  EXPECT_EQ(path, "board/sub/dir1.txt");
   EXPECT_EQ(ReadThrough("BOARD\\SUB\\DIR1.TXT"), "lower");
   EXPECT_EQ(ReadThrough("Board/Sub/Dir1.Txt"), "lower");
   EXPECT_EQ(ReadThrough(".\\board\\SUB\\dir1.TXT"), "lower");
@@ -154,8 +128,8 @@ TEST_F(RealFileSystemTest, NamesAreMatchedWithoutRegardToCase) {
 }
 
 TEST_F(RealFileSystemTest, ExactNameWinsOverOtherCases) {
-  Put("dir1.txt", "lower");
-  Put("DIR1.TXT", "upper");
+  PutDiskFile("dir1.txt", "lower");
+  PutDiskFile("DIR1.TXT", "upper");
   EXPECT_EQ(ReadThrough("dir1.txt"), "lower");
   EXPECT_EQ(ReadThrough("DIR1.TXT"), "upper");
   // Neither matches exactly: the first in sorted order.
@@ -168,13 +142,13 @@ TEST_F(RealFileSystemTest, MissingLastPartIsCreatedAsWrittenInTheExistingDirecto
   ASSERT_EQ(fs_.Open("SUB\\DIR1.TXT", OpenMode::kOpenOrCreate, &handle), 0);
   ASSERT_EQ(fs_.Write(handle, 0, "entry", 5), 0);
   ASSERT_EQ(fs_.Close(handle), 0);
-  EXPECT_EQ(Entries("."), (std::set<std::string>{"sub"}));
-  EXPECT_EQ(Entries("sub"), (std::set<std::string>{"DIR1.TXT"}));
-  EXPECT_EQ(Contents("sub/DIR1.TXT"), "entry");
+  EXPECT_EQ(work_.Entries("."), (std::set<std::string>{"sub"}));
+  EXPECT_EQ(work_.Entries("sub"), (std::set<std::string>{"DIR1.TXT"}));
+  EXPECT_EQ(DiskFileBytes("sub/DIR1.TXT"), "entry");
   // Found again under any case, not created twice.
   ASSERT_EQ(fs_.Open("sub\\dir1.txt", OpenMode::kOpenOrCreate, &handle), 0);
   ASSERT_EQ(fs_.Close(handle), 0);
-  EXPECT_EQ(Entries("sub"), (std::set<std::string>{"DIR1.TXT"}));
+  EXPECT_EQ(work_.Entries("sub"), (std::set<std::string>{"DIR1.TXT"}));
 }
 
 TEST_F(RealFileSystemTest, LongNamesAreUsedWhole) {
@@ -185,7 +159,7 @@ TEST_F(RealFileSystemTest, LongNamesAreUsedWhole) {
   ASSERT_EQ(fs_.Open(name, OpenMode::kCreate, &handle), 0);
   ASSERT_EQ(fs_.Write(handle, 0, "long", 4), 0);
   ASSERT_EQ(fs_.Close(handle), 0);
-  EXPECT_EQ(Entries("."), (std::set<std::string>{name}));
+  EXPECT_EQ(work_.Entries("."), (std::set<std::string>{name}));
   EXPECT_EQ(KindOf(name), EntryKind::kFile);
   EXPECT_EQ(KindOf(twin), EntryKind::kNone);
   EXPECT_EQ(KindOf(name.substr(0, 80)), EntryKind::kNone);
@@ -193,35 +167,35 @@ TEST_F(RealFileSystemTest, LongNamesAreUsedWhole) {
 }
 
 TEST_F(RealFileSystemTest, NameWithANulByteNeverReachesTheShorterName) {
-  Put("DIR1", "old");
+  PutDiskFile("DIR1", "old");
   const std::string name("DIR1\0X", 6);
   FileHandle handle = -1;
   EXPECT_EQ(KindOf(name), EntryKind::kNone);
   EXPECT_EQ(fs_.Open(name, OpenMode::kOpenOrCreate, &handle), 2);
   EXPECT_EQ(fs_.Remove(name), 2);
   EXPECT_EQ(fs_.Rename("DIR1", name), 2);
-  EXPECT_EQ(Contents("DIR1"), "old");
-  EXPECT_EQ(Entries("."), (std::set<std::string>{"DIR1"}));
+  EXPECT_EQ(DiskFileBytes("DIR1"), "old");
+  EXPECT_EQ(work_.Entries("."), (std::set<std::string>{"DIR1"}));
 }
 
 TEST_F(RealFileSystemTest, RenameReplacesTheTargetFoundUnderAnyCase) {
-  Put("veldan.tmp", "new");
-  Put("veldan.dat", "old");
+  PutDiskFile("veldan.tmp", "new");
+  PutDiskFile("veldan.dat", "old");
   ASSERT_EQ(fs_.Rename("VELDAN.TMP", "VELDAN.DAT"), 0);
-  EXPECT_EQ(Entries("."), (std::set<std::string>{"veldan.dat"}));
-  EXPECT_EQ(Contents("veldan.dat"), "new");
+  EXPECT_EQ(work_.Entries("."), (std::set<std::string>{"veldan.dat"}));
+  EXPECT_EQ(DiskFileBytes("veldan.dat"), "new");
   EXPECT_EQ(fs_.Rename("veldan.tmp", "veldan.dat"), 2);
-  EXPECT_EQ(Contents("veldan.dat"), "new");
+  EXPECT_EQ(DiskFileBytes("veldan.dat"), "new");
 }
 
 TEST_F(RealFileSystemTest, RemoveDeletesOrdinaryFilesOnly) {
   stdfs::create_directory("sub");
-  Put("plain.txt", "x");
+  PutDiskFile("plain.txt", "x");
   EXPECT_EQ(fs_.Remove("PLAIN.TXT"), 0);
   EXPECT_EQ(fs_.Remove("plain.txt"), 2);
   EXPECT_EQ(fs_.Remove("nodir\\plain.txt"), 3);
   EXPECT_EQ(fs_.Remove("sub"), 5);
-  EXPECT_EQ(Entries("."), (std::set<std::string>{"sub"}));
+  EXPECT_EQ(work_.Entries("."), (std::set<std::string>{"sub"}));
 }
 
 TEST_F(RealFileSystemTest, ReadWriteSizeAndTruncateWorkOnTheSameBytes) {
@@ -241,7 +215,7 @@ TEST_F(RealFileSystemTest, ReadWriteSizeAndTruncateWorkOnTheSameBytes) {
   ASSERT_EQ(fs_.Truncate(handle, 4), 0);
   ASSERT_EQ(fs_.Sync(handle), 0);
   ASSERT_EQ(fs_.Close(handle), 0);
-  EXPECT_EQ(Contents("data.bin"), "hell");
+  EXPECT_EQ(DiskFileBytes("data.bin"), "hell");
 
   // Opening for appending keeps the bytes; creating again empties the file.
   ASSERT_EQ(fs_.Open("DATA.BIN", OpenMode::kOpenOrCreate, &handle), 0);
@@ -250,21 +224,21 @@ TEST_F(RealFileSystemTest, ReadWriteSizeAndTruncateWorkOnTheSameBytes) {
   ASSERT_EQ(fs_.Close(handle), 0);
   ASSERT_EQ(fs_.Open("DATA.BIN", OpenMode::kCreate, &handle), 0);
   ASSERT_EQ(fs_.Close(handle), 0);
-  EXPECT_EQ(Entries("."), (std::set<std::string>{"data.bin"}));
-  EXPECT_EQ(Contents("data.bin"), "");
+  EXPECT_EQ(work_.Entries("."), (std::set<std::string>{"data.bin"}));
+  EXPECT_EQ(DiskFileBytes("data.bin"), "");
 }
 
 TEST_F(RealFileSystemTest, WritingAFileOpenedForReadingIsRefused) {
-  Put("plain.txt", "keep");
+  PutDiskFile("plain.txt", "keep");
   FileHandle handle = -1;
   ASSERT_EQ(fs_.Open("plain.txt", OpenMode::kRead, &handle), 0);
   EXPECT_NE(fs_.Write(handle, 0, "x", 1), 0);
   fs_.Close(handle);
-  EXPECT_EQ(Contents("plain.txt"), "keep");
+  EXPECT_EQ(DiskFileBytes("plain.txt"), "keep");
 }
 
 TEST_F(RealFileSystemTest, PermissionsAreCopiedFromTheModel) {
-  Put("veldan.dat", "old");
+  PutDiskFile("veldan.dat", "old");
   stdfs::permissions("veldan.dat", stdfs::perms::owner_read | stdfs::perms::owner_write);
   FileHandle handle = -1;
   ASSERT_EQ(fs_.Open("veldan.tmp", OpenMode::kCreateNew, &handle), 0);
@@ -280,6 +254,86 @@ TEST_F(RealFileSystemTest, DirectorySyncNeedsTheDirectory) {
   EXPECT_EQ(fs_.SyncDirectory("veldan.dat"), 0);
   EXPECT_EQ(fs_.SyncDirectory("SUB\\DIR1"), 0);
   EXPECT_EQ(fs_.SyncDirectory("nodir\\DIR1"), 3);
+}
+
+// A directory that can be searched but not read: its entries are reached by their exact names,
+// and a name that needs a look at its entries to be matched without regard to case fails with
+// the code of that directory read (5), never as "not found", so nothing is created beside it.
+TEST_F(RealFileSystemTest, DirectoryThatCannotBeReadFailsEveryLookupThatNeedsItsEntries) {
+  stdfs::permissions(directory_, stdfs::perms::all);
+  stdfs::create_directory("board");
+  PutDiskFile("board/dir1", "old");
+  PutDiskFile("veldan.dat", "records");
+  const stdfs::perms read_and_write = stdfs::perms::owner_read | stdfs::perms::owner_write |
+                                      stdfs::perms::group_read | stdfs::perms::group_write |
+                                      stdfs::perms::others_read | stdfs::perms::others_write;
+  stdfs::permissions("board/dir1", read_and_write);
+  stdfs::permissions("veldan.dat", read_and_write);
+  const stdfs::perms search_and_write = stdfs::perms::owner_write | stdfs::perms::owner_exec |
+                                        stdfs::perms::group_write | stdfs::perms::group_exec |
+                                        stdfs::perms::others_write | stdfs::perms::others_exec;
+  stdfs::permissions("board", search_and_write);
+  const auto problems = AsOrdinaryUser([this] {
+    std::vector<std::string> problems;
+    auto expect = [&problems](const char* what, int got, int wanted) {
+      if (got != wanted)
+        problems.push_back(std::string(what) + ": " + std::to_string(got) + ", not " +
+                           std::to_string(wanted));
+    };
+    FileHandle handle = -1;
+    EntryKind kind = EntryKind::kNone;
+    bool same = false;
+    expect("appending under another case",
+           fs_.Open("BOARD\\DIR1", OpenMode::kOpenOrCreate, &handle), 5);
+    expect("reading under another case", fs_.Open("BOARD\\DIR1", OpenMode::kRead, &handle), 5);
+    expect("removing a name that may exist in another case", fs_.Remove("BOARD\\DIR2"), 5);
+    expect("renaming onto such a name", fs_.Rename("veldan.dat", "BOARD\\DIR2"), 5);
+    expect("probing such a name", fs_.Probe("BOARD\\DIR1", &kind), 5);
+    expect("comparing such a name with an own file",
+           fs_.SameFile("BOARD\\DIR1", "veldan.dat", &same), 5);
+    expect("syncing the directory of such a name", fs_.SyncDirectory("BOARD\\DIR1"), 5);
+    expect("opening the exact name", fs_.Open("board/dir1", OpenMode::kOpenOrCreate, &handle), 0);
+    if (handle >= 0)
+      fs_.Close(handle);
+    expect("syncing the directory of the exact name", fs_.SyncDirectory("board/dir1"),
+           kDirectoryNotReadable);
+    return problems;
+  });
+  stdfs::permissions("board", stdfs::perms::owner_all);
+  if (!problems)
+    GTEST_SKIP() << "the superuser's rights cannot be given up here";
+  EXPECT_EQ(*problems, std::vector<std::string>{});
+  EXPECT_EQ(work_.Entries("board"), (std::set<std::string>{"dir1"}));
+  EXPECT_EQ(DiskFileBytes("board/dir1"), "old");
+  EXPECT_EQ(DiskFileBytes("veldan.dat"), "records");
+}
+
+// A FIFO without a writer must not block the open, and /dev/zero must not be read for ever:
+// only ordinary files, also behind a symbolic link, are opened for reading.
+TEST_F(RealFileSystemTest, OnlyOrdinaryFilesAreOpenedForReading) {
+  stdfs::create_directory("sub");
+  PutDiskFile("plain.txt", "keep");
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  stdfs::create_symlink("plain.txt", "link-to-plain");
+  stdfs::create_symlink("pipe", "link-to-pipe");
+  stdfs::create_symlink("missing.txt", "dangling");
+  const struct {
+    const char* name;
+    const char* file;
+    std::string read;
+  } kCases[] = {
+      {"an ordinary file", "PLAIN.TXT", "keep"},
+      {"a symbolic link to an ordinary file", "link-to-plain", "keep"},
+      {"a FIFO without a writer", "pipe", "error " + std::to_string(kNotRegularFile)},
+      {"a symbolic link to a FIFO", "LINK-TO-PIPE", "error " + std::to_string(kNotRegularFile)},
+      {"a device", "/dev/zero", "error " + std::to_string(kNotRegularFile)},
+      {"a directory", "sub", "error " + std::to_string(kNotRegularFile)},
+      {"a dangling symbolic link", "dangling", "error 2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadThrough(c.file), c.read);
+  }
 }
 
 TEST_F(RealFileSystemTest, WorkDirectoryLockIsExclusive) {
