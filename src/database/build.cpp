@@ -22,15 +22,10 @@ namespace veldan {
 namespace {
 
 constexpr std::int32_t kMaxMsgCount = kMaxRecords - 1;
-// Both files are handed on together, the store first, every so many records: fewer than a
-// record file's own write block holds, so that veldan.dat never reaches the file system ahead
-// of the description lines its records point to.
-constexpr std::int32_t kRecordsPerFlush = 256;
-static_assert(kRecordsPerFlush * kFileRecordSize < kAddedBlockBytes,
-              "veldan.dat must not hand on records by itself between two flushes");
 
 // The key of a CD-ROM configuration line that names a listing and its DIR file.
 constexpr std::string_view kFileKey = "FILE=";
+
 struct FileLine {
   Line listing;
   Line dir_file;
@@ -168,10 +163,6 @@ void Builder::WritePending() {
     return;
   database_.Write(database_.Count(), record_);
   pending_ = false;
-  if (database_.Count() % kRecordsPerFlush == 0) {
-    store_.Flush();
-    database_.Flush();
-  }
 }
 
 bool Builder::AddEntry(const Line& line) {
@@ -226,10 +217,6 @@ bool Builder::ReadListing(const FileLine& file_line) {
   }
   listing.Close();
   WritePending();
-  // What a later listing's failure stops must not take this listing's records with it. The
-  // store goes first, so that a failing write never leaves a record pointing past its lines.
-  store_.Flush();
-  database_.Flush();
   for (const std::string& report : lint.Report()) platform_.console.WriteDiagnostic(report);
   return true;
 }

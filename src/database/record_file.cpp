@@ -15,7 +15,7 @@ template <typename Record>
 RecordFile<Record>::RecordFile(DiskFile file) : file_(std::move(file)) {
   const std::uint64_t size = file_.Size();
   count_ = static_cast<std::int32_t>(std::min<std::uint64_t>(size / kRecordSize, INT32_MAX));
-  written_count_ = count_;
+  written_bytes_ = static_cast<std::uint64_t>(count_) * kRecordSize;
   stray_bytes_ = size % kRecordSize;
 }
 
@@ -42,28 +42,57 @@ template <typename Record>
 void RecordFile<Record>::Flush() {
   if (added_.empty())
     return;
-  file_.WriteAt(static_cast<std::uint64_t>(written_count_) * kRecordSize, added_);
-  written_count_ = count_;
+  file_.WriteAt(written_bytes_, added_);
+  written_bytes_ += added_.size();
   added_.clear();
 }
 
 template <typename Record>
-Record RecordFile<Record>::Read(std::int32_t index) {
+void RecordFile<Record>::HandOnWholeBlocks() {
+  if (added_.size() < kAddedBlockBytes)
+    return;
+  // Up to a block boundary of the file, so that the writes stay aligned to the blocks.
+  const std::uint64_t end = (written_bytes_ + added_.size()) / kAddedBlockBytes * kAddedBlockBytes;
+  const auto length = static_cast<std::size_t>(end - written_bytes_);
+  file_.WriteAt(written_bytes_, std::string_view(added_).substr(0, length));
+  written_bytes_ = end;
+  added_.erase(0, length);
+}
+
+template <typename Record>
+std::string_view RecordFile<Record>::ReadBytes(std::int32_t index) {
   if (index < 0 || index >= count_) {
     ThrowIoFailure(100, file_.role(), Operation::kRead, file_.name());
   }
   Flush();
   if (index < window_first_ || index >= window_first_ + window_count_) {
-    const std::int32_t count = std::min(kWindowRecords, count_ - index);
+    const bool in_order = window_count_ == 0 || index == window_first_ + window_count_;
+    const std::int32_t count = in_order ? std::min(kWindowRecords, count_ - index) : 1;
     window_.resize(static_cast<std::size_t>(count) * kRecordSize);
     file_.ReadExactly(static_cast<std::uint64_t>(index) * kRecordSize, window_.data(),
                       window_.size());
     window_first_ = index;
     window_count_ = count;
   }
+  return std::string_view(window_)
+      .substr(static_cast<std::size_t>(index - window_first_) * kRecordSize, kRecordSize);
+}
+
+template <typename Record>
+Record RecordFile<Record>::Read(std::int32_t index) {
   Record record;
-  Decode(window_.data() + static_cast<std::size_t>(index - window_first_) * kRecordSize, &record);
+  Decode(ReadBytes(index).data(), &record);
   return record;
+}
+
+template <typename Record>
+void RecordFile<Record>::AppendBytes(std::string_view bytes) {
+  if (bytes.size() != kRecordSize) {
+    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
+  }
+  added_.append(bytes);
+  ++count_;
+  HandOnWholeBlocks();
 }
 
 template <typename Record>
@@ -77,8 +106,7 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
   if (index == count_) {
     added_.append(data);
     ++count_;
-    if (added_.size() >= kAddedBlockBytes)
-      Flush();
+    HandOnWholeBlocks();
     return;
   }
   Flush();

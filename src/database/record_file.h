@@ -13,7 +13,8 @@
 
 namespace veldan {
 
-// Records added at the end are handed to the file system once this many bytes are collected.
+// Records added at the end are handed to the file system in whole blocks of this many bytes of
+// the file (a record may be cut at a block's end), the rest on Flush, Sync or Close.
 inline constexpr std::size_t kAddedBlockBytes = std::size_t{64} * 1024;
 
 enum class RecordAccess { kReadOnly, kReadWrite };
@@ -38,6 +39,11 @@ class RecordFile {
 
   // Record `index` (0 to Count() - 1); beyond the end is a read error (100).
   Record Read(std::int32_t index);
+  // The bytes of record `index`, undecoded, for passes that only look or copy; valid until the
+  // next call on this file.
+  std::string_view ReadBytes(std::int32_t index);
+  // Adds a record given as its bytes (kRecordSize of them) at the end.
+  void AppendBytes(std::string_view bytes);
   // Replaces record `index`, or adds one when `index` equals Count().
   void Write(std::int32_t index, const Record& record);
   // Overwrites `bytes` at `offset` within record `index` (0 to Count() - 1) and leaves the rest
@@ -51,13 +57,16 @@ class RecordFile {
 
  private:
   explicit RecordFile(DiskFile file);
+  // Hands on the collected records up to the last whole block of the file, when there is one.
+  void HandOnWholeBlocks();
 
   DiskFile file_;
   std::int32_t count_ = 0;          // records in the file plus those still collected
-  std::int32_t written_count_ = 0;  // records the file system has
+  std::uint64_t written_bytes_ = 0;  // bytes the file system has
   std::uint64_t stray_bytes_ = 0;
   std::string added_;  // records collected for the end of the file
-  // A window of records read ahead, for passes from first to last.
+  // A window of records read ahead for passes from first to last; a read out of that order
+  // reads its record alone.
   std::int32_t window_first_ = 0;
   std::int32_t window_count_ = 0;
   std::string window_;

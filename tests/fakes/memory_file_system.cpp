@@ -176,7 +176,9 @@ void MemoryFileSystem::CrashSectors(Inode& inode, std::mt19937& random) {
       continue;
     const auto from = static_cast<std::size_t>(sector * kSector);
     const std::size_t to = std::min(from + static_cast<std::size_t>(kSector), length);
-    for (std::size_t i = from; i < to; ++i) kept[i] = i < seen.size() ? seen[i] : '\0';
+    // Past the visible end (a cut not yet durable) the sector keeps its durable bytes: a cut
+    // writes no data.
+    for (std::size_t i = from; i < std::min(to, seen.size()); ++i) kept[i] = seen[i];
   }
   inode.data = kept;
 }
