@@ -1,12 +1,12 @@
 // The damage check.
 #include "database/damage_check.h"
 
-#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "support/error_reporter.h"
+#include "support/text_helpers.h"
 
 namespace veldan {
 namespace {
@@ -15,8 +15,7 @@ namespace {
 // or the log there, taking delivered entries and log lines with it; a line end would split
 // the entry's lines.
 bool HoldsLineControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return c == '\r' || c == '\n' || c == '\x1a'; });
+  return FindLineStop(text.data(), text.size()) != text.size();
 }
 
 // Whether a line of the store that a waiting record uses holds a line end or Ctrl-Z. `edges`
@@ -26,7 +25,7 @@ bool UsedLineHoldsLineControl(DescriptionStore& store, const std::vector<std::in
   std::int32_t using_records = 0;
   for (std::int32_t i = 0; i < store.Count(); ++i) {
     using_records += edges[static_cast<std::size_t>(i)];
-    if (using_records > 0 && HoldsLineControl(store.Read(i).Text.view()))
+    if (using_records > 0 && HoldsLineControl(DescriptionTextOf(store.ReadBytes(i).data())))
       return true;
   }
   return false;
@@ -45,22 +44,23 @@ std::int16_t FindDamage(FileSystem& fs, FileDatabase& files, DescriptionStore& d
   // The records of one listing share their DIR file: each name is checked once in a row.
   std::string checked_dir_file;
   for (std::int32_t i = 0; i < files.Count(); ++i) {
-    const FileRecord record = files.Read(i);
-    if (IsMoved(record))
+    // Read in place: a pass over every record that only looks.
+    const FileRecordFields record = FieldsOf(files.ReadBytes(i).data());
+    if (record.moved)
       continue;
     if (record.MsgStart < 0 || record.MsgCount < 1 || record.MsgStart + record.MsgCount > lines) {
       return kErrorDamagedPointer;
     }
     if (record.DirFile.empty())
       return kErrorDamagedDirFile;
-    if (record.DirFile.view() != checked_dir_file) {
-      if (IsOwnFile(fs, record.DirFile.str(), FileRole::kDirFile))
+    if (record.DirFile != checked_dir_file) {
+      const std::string dir_file(record.DirFile);
+      if (IsOwnFile(fs, dir_file, FileRole::kDirFile))
         return kErrorDamagedDirFile;
-      control = control || HoldsLineControl(record.DirFile.view());
-      checked_dir_file = record.DirFile.str();
+      control = control || HoldsLineControl(record.DirFile);
+      checked_dir_file = dir_file;
     }
-    control =
-        control || HoldsLineControl(record.FileName.view()) || HoldsLineControl(record.Size.view());
+    control = control || HoldsLineControl(record.FileName) || HoldsLineControl(record.Size);
     ++edges[static_cast<std::size_t>(record.MsgStart)];
     --edges[static_cast<std::size_t>(record.MsgStart + record.MsgCount)];
   }

@@ -17,12 +17,13 @@ PackResult PackDatabase(FileSystem& fs, Console& console) {
   packed.file().CopyPermissionsFrom(kDatabaseFileName);
 
   PackResult result;
+  // The survivors are copied byte for byte, never decoded and encoded again.
   for (std::int32_t i = 0; i < database.Count(); ++i) {
-    const FileRecord record = database.Read(i);
-    if (IsMoved(record)) {
+    const std::string_view bytes = database.ReadBytes(i);
+    if (FieldsOf(bytes.data()).moved) {
       ++result.removed;
     } else {
-      packed.Write(packed.Count(), record);
+      packed.AppendBytes(bytes);
     }
   }
   result.left = LiveCount(packed);

@@ -74,8 +74,8 @@ std::string_view RecordFile<Record>::ReadBytes(std::int32_t index) {
     window_first_ = index;
     window_count_ = count;
   }
-  return std::string_view(window_)
-      .substr(static_cast<std::size_t>(index - window_first_) * kRecordSize, kRecordSize);
+  return std::string_view(window_).substr(
+      static_cast<std::size_t>(index - window_first_) * kRecordSize, kRecordSize);
 }
 
 template <typename Record>

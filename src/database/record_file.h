@@ -61,7 +61,7 @@ class RecordFile {
   void HandOnWholeBlocks();
 
   DiskFile file_;
-  std::int32_t count_ = 0;          // records in the file plus those still collected
+  std::int32_t count_ = 0;           // records in the file plus those still collected
   std::uint64_t written_bytes_ = 0;  // bytes the file system has
   std::uint64_t stray_bytes_ = 0;
   std::string added_;  // records collected for the end of the file

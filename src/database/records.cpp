@@ -35,6 +35,16 @@ std::int16_t GetInt16(const char* at) {
   return static_cast<std::int16_t>(bits >= 0x8000u ? static_cast<int>(bits) - 0x10000 : bits);
 }
 
+// No DOS file name begins with the mark's "*": any name that does counts as moved.
+bool IsMovedName(std::string_view name) {
+  return !name.empty() && name.front() == DELETED_MARK.front();
+}
+
+// A text field in place: its characters after the length byte.
+std::string_view TextAt(const char* at, std::size_t capacity) {
+  return {at + 1, std::min<std::size_t>(static_cast<unsigned char>(at[0]), capacity)};
+}
+
 }  // namespace
 
 void Encode(const FileRecord& record, char* bytes) {
@@ -59,9 +69,19 @@ void Decode(const char* bytes, FileRecord* record) {
 
 void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetText<50>(bytes); }
 
-bool IsMoved(const FileRecord& record) {
-  return !record.FileName.empty() && record.FileName.view().front() == DELETED_MARK.front();
+FileRecordFields FieldsOf(const char* bytes) {
+  const std::string_view name = TextAt(bytes + kFileNameOffset, 12);
+  return {name,
+          TextAt(bytes + kSizeOffset, 12),
+          TextAt(bytes + kDirFileOffset, 128),
+          GetInt16(bytes + kMsgStartOffset),
+          GetInt16(bytes + kMsgCountOffset),
+          IsMovedName(name)};
 }
+
+std::string_view DescriptionTextOf(const char* bytes) { return TextAt(bytes, 50); }
+
+bool IsMoved(const FileRecord& record) { return IsMovedName(record.FileName.view()); }
 
 bool IsOwnFile(FileSystem& fs, const std::string& name, FileRole role) {
   for (const char* own : {kDatabaseFileName, kDescriptionFileName, kPackFileName, kLogFileName,

@@ -77,6 +77,20 @@ void Decode(const char* bytes, DescriptionRecord* record);
 // The record's entry has been moved: its FileName begins with "*".
 bool IsMoved(const FileRecord& record);
 
+// The fields of a FileRecord read in place from its bytes, for passes that only look: texts as
+// views into the bytes (a length byte above a field's capacity reads as the capacity).
+struct FileRecordFields {
+  std::string_view FileName;
+  std::string_view Size;
+  std::string_view DirFile;
+  std::int16_t MsgStart;
+  std::int16_t MsgCount;
+  bool moved;  // FileName begins with "*"
+};
+FileRecordFields FieldsOf(const char* bytes);
+// The text of a DescriptionRecord, in place.
+std::string_view DescriptionTextOf(const char* bytes);
+
 // Whether `name` reaches one of the program's own files of the current directory (veldan.dat,
 // veldan.msg, veldan.tmp, veldan.log and the build's two new files) by any route: letter case,
 // "." and ".." parts, an absolute path, a symbolic link. A DIR file that is one of them would

@@ -2,14 +2,13 @@
 #include "support/text_file.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "support/text_helpers.h"
 #include "support/warning.h"
 
 namespace veldan {
 namespace {
 
-constexpr char kCtrlZ = 26;
 constexpr std::size_t kChunk = std::size_t{64} * 1024;
 constexpr std::uint64_t kCtrlZWindow = 128;
 
@@ -36,29 +35,6 @@ std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
   if (last == '\n')
     return {};
   return last == '\r' ? std::string_view("\n") : kLineEnd;
-}
-
-// The position of the first CR, LF or Ctrl-Z among the `size` bytes at `bytes`, or `size`.
-// Eight bytes are tested at a time: a byte equal to b makes (x ^ b...) have a zero byte.
-std::size_t FindLineStop(const char* bytes, std::size_t size) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const auto has_zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  std::size_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + at, sizeof word);
-    if (has_zero_byte(word ^ (kOnes * '\r')) | has_zero_byte(word ^ (kOnes * '\n')) |
-        has_zero_byte(word ^ (kOnes * kCtrlZ))) {
-      break;
-    }
-  }
-  for (; at < size; ++at) {
-    const char c = bytes[at];
-    if (c == '\r' || c == '\n' || c == kCtrlZ)
-      return at;
-  }
-  return size;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace veldan {
@@ -16,6 +18,29 @@ void NormalizeLine(Line& line) {
   line = Line(std::string_view(upper.data(), text.size()));
   TrimLeading(line);
   TrimTrailing(line);
+}
+
+// The position of the first CR, LF or Ctrl-Z among the `size` bytes at `bytes`, or `size`.
+// Eight bytes are tested at a time: a byte equal to b makes (x ^ b...) have a zero byte.
+std::size_t FindLineStop(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto has_zero_byte = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    if (has_zero_byte(word ^ (kOnes * '\r')) | has_zero_byte(word ^ (kOnes * '\n')) |
+        has_zero_byte(word ^ (kOnes * kCtrlZ))) {
+      break;
+    }
+  }
+  for (; at < size; ++at) {
+    const char c = bytes[at];
+    if (c == '\r' || c == '\n' || c == kCtrlZ)
+      return at;
+  }
+  return size;
 }
 
 const Line& Blanks() {

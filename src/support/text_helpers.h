@@ -39,6 +39,13 @@ inline std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
+// The Ctrl-Z that ends a DOS text file.
+inline constexpr char kCtrlZ = 26;
+
+// The position of the first CR, LF or Ctrl-Z among the `size` bytes at `bytes`, or `size`:
+// where a line of a DOS text file stops.
+std::size_t FindLineStop(const char* bytes, std::size_t size);
+
 // Upper-cases the letters a to z (no other character changes), then trims both ends.
 void NormalizeLine(Line& line);
 
