@@ -64,12 +64,14 @@ void RealConsole::Put(std::string_view text, int foreground, int background) {
     shown_foreground_ = foreground;
     shown_background_ = background;
   }
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (!text.empty())  // an empty view may carry no pointer at all
+    std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
 void RealConsole::PutError(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  if (!text.empty())
+    std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 
