@@ -17,21 +17,10 @@ namespace {
 
 using namespace std::string_literals;
 
-// A record with every field in use.
-FileRecord SampleRecord() {
-  FileRecord record;
-  record.FileName = "STARLANE.ZIP";
-  record.Size = "123456";
-  record.Date = "01-03-95";
-  record.DirFile = "C:\\PCB\\DIR1";
-  record.MsgStart = 300;
-  record.MsgCount = 3;
-  return record;
-}
-const std::string kSampleBytes = RecordBytes(SampleRecord());
+const std::string kSampleBytes = RecordBytes(SampleFileRecord());
 
 FileRecord NamedRecord(const std::string& name, std::int16_t msg_start) {
-  FileRecord record = SampleRecord();
+  FileRecord record = SampleFileRecord();
   record.FileName = name;
   record.MsgStart = msg_start;
   return record;
@@ -68,7 +57,7 @@ TEST_F(RecordFileTest, FreshDatabaseHasNoRecordsAndLiveCountZero) {
 
 TEST_F(RecordFileTest, LiveCountIsTheTrueRecordCount) {
   FileDatabase database = CreateDatabase();
-  database.Write(0, SampleRecord());
+  database.Write(0, SampleFileRecord());
   EXPECT_EQ(LiveCount(database), 1);
   database.Close();
   EXPECT_EQ(fs_.File(kDatabaseFileName), kSampleBytes);
@@ -122,7 +111,7 @@ TEST_F(RecordFileTest, WriteReplacesOnlyItsRecord) {
   const std::string before = fs_.File(kDatabaseFileName);
   FileDatabase database = OpenDatabase();
   EXPECT_EQ(database.Read(2).FileName.view(), "N2");  // loads a read window
-  FileRecord record = SampleRecord();
+  FileRecord record = SampleFileRecord();
   record.FileName = DELETED_MARK;
   database.Write(2, record);
   // The record just written reads back as written, not as it was in the window.
@@ -272,7 +261,7 @@ TEST_F(RecordFileTest, SyncMakesCollectedAndReplacedRecordsDurable) {
   SetDatabase(2);
   const std::string before = fs_.File(kDatabaseFileName);
   FileDatabase database = OpenDatabase();
-  database.Write(2, SampleRecord());
+  database.Write(2, SampleFileRecord());
   FileRecord moved = database.Read(0);
   moved.FileName = DELETED_MARK;
   database.Write(0, moved);
@@ -340,14 +329,14 @@ TEST_F(RecordFileTest, RefusedOperationsAreTheFailureStop) {
   EXPECT_EQ(beyond.code, 100);
   EXPECT_EQ(beyond.operation, Operation::kRead);
   EXPECT_EQ(FailureOf([&] { database.Read(-1); }).code, 100);
-  const IoFailure gap = FailureOf([&] { database.Write(3, SampleRecord()); });
+  const IoFailure gap = FailureOf([&] { database.Write(3, SampleFileRecord()); });
   EXPECT_EQ(gap.code, 101);
   EXPECT_EQ(gap.operation, Operation::kWrite);
   EXPECT_EQ(database.Count(), 2);
   database.Close();
 
   FileDatabase read_only = OpenDatabase(RecordAccess::kReadOnly);
-  const IoFailure refused = FailureOf([&] { read_only.Write(0, SampleRecord()); });
+  const IoFailure refused = FailureOf([&] { read_only.Write(0, SampleFileRecord()); });
   EXPECT_EQ(refused.code, 5);
   EXPECT_EQ(refused.operation, Operation::kWrite);
   read_only.Close();

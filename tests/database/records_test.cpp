@@ -28,17 +28,6 @@ std::string GoldenFileRecordBytes() {
 }
 const std::string kGoldenFileRecord = GoldenFileRecordBytes();
 
-FileRecord GoldenRecord() {
-  FileRecord record;
-  record.FileName = "STARLANE.ZIP";
-  record.Size = "123456";
-  record.Date = "01-03-95";
-  record.DirFile = "C:\\PCB\\DIR1";
-  record.MsgStart = 300;
-  record.MsgCount = 3;
-  return record;
-}
-
 void ExpectSameFields(const FileRecord& actual, const FileRecord& expected) {
   EXPECT_EQ(actual.FileName.view(), expected.FileName.view());
   EXPECT_EQ(actual.Size.view(), expected.Size.view());
@@ -56,14 +45,14 @@ FileRecord Decoded(const std::string& bytes) {
 
 TEST(FileRecordTest, GoldenBytesBothWays) {
   ASSERT_EQ(kGoldenFileRecord.size(), 172u);
-  EXPECT_EQ(RecordBytes(GoldenRecord()), kGoldenFileRecord);
-  ExpectSameFields(Decoded(kGoldenFileRecord), GoldenRecord());
+  EXPECT_EQ(RecordBytes(SampleFileRecord()), kGoldenFileRecord);
+  ExpectSameFields(Decoded(kGoldenFileRecord), SampleFileRecord());
 }
 
 TEST(FileRecordTest, EncodeWritesZerosPastEachTextWhateverWasThere) {
   FileRecordBytes bytes;
   bytes.fill('\xAA');
-  Encode(GoldenRecord(), bytes.data());
+  Encode(SampleFileRecord(), bytes.data());
   EXPECT_EQ(std::string(bytes.data(), bytes.size()), kGoldenFileRecord);
 }
 
@@ -77,7 +66,7 @@ TEST(FileRecordTest, IntegersAreSixteenBitSignedLittleEndian) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.value);
-    FileRecord record = GoldenRecord();
+    FileRecord record = SampleFileRecord();
     record.MsgStart = c.value;
     record.MsgCount = c.value;
     const std::string bytes = RecordBytes(record);
@@ -101,7 +90,7 @@ TEST(FileRecordTest, JunkPastATextsLengthIsIgnored) {
       bytes[i] = '\xE5';
     }
   }
-  ExpectSameFields(Decoded(bytes), GoldenRecord());
+  ExpectSameFields(Decoded(bytes), SampleFileRecord());
 }
 
 TEST(FileRecordTest, LengthByteAboveTheCapacityReadsAsTheCapacity) {

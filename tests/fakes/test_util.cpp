@@ -5,6 +5,17 @@
 
 namespace veldan {
 
+FileRecord SampleFileRecord() {
+  FileRecord record;
+  record.FileName = "STARLANE.ZIP";
+  record.Size = "123456";
+  record.Date = "01-03-95";
+  record.DirFile = "C:\\PCB\\DIR1";
+  record.MsgStart = 300;
+  record.MsgCount = 3;
+  return record;
+}
+
 std::string RecordBytes(const FileRecord& record) {
   FileRecordBytes bytes{};
   Encode(record, bytes.data());

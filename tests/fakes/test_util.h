@@ -20,6 +20,9 @@ namespace veldan {
 // --- Record bytes ------------------------------------------------------------------------------
 
 // The bytes of one record as the program writes them.
+// A record with every field in use; its bytes are the golden FileRecord of records_test.cpp.
+FileRecord SampleFileRecord();
+
 std::string RecordBytes(const FileRecord& record);
 std::string RecordBytes(const DescriptionRecord& record);
 // veldan.dat holding `records`, and veldan.msg holding `lines`, in order.
