@@ -44,9 +44,10 @@ struct MoveContext {
   ActivityLog& log;
   const MoveOptions& options;
   Database& database;
-  // The DIR files this run has appended to: one directory sync per DIR file and run is enough
-  // to make its name durable.
-  std::set<std::string> appended;
+  // The directories of the DIR files this run has appended to. One sync per directory and run
+  // makes every name in it durable, also those of files an earlier run created and did not
+  // get to sync; after that only a file this run creates needs its directory synced again.
+  std::set<std::string> synced_directories;
   UnsyncedDirectoryWarnings warnings;
 };
 
@@ -57,7 +58,8 @@ void MoveEntry(MoveContext& move, std::int32_t index, const FileRecord& record) 
   const Stamp stamp = StampNow(move.platform.clock);
   const std::string block =
       EntryBlock(record, stamp.DateStr.view(), lines, move.options.upload_text);
-  const bool first_append = move.appended.insert(record.DirFile.str()).second;
+  const bool first_append =
+      move.synced_directories.insert(DirectoryKey(record.DirFile.str())).second;
   const Appended appended =
       AppendText(move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
                  first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);

@@ -119,11 +119,15 @@ Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std:
   return appended;
 }
 
-void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_name) {
+std::string DirectoryKey(const std::string& file_name) {
   std::string directory = file_name;
   std::replace(directory.begin(), directory.end(), '\\', '/');
   const std::size_t slash = directory.find_last_of('/');
-  directory = slash == std::string::npos ? std::string(".") : directory.substr(0, slash);
+  return slash == std::string::npos ? std::string(".") : directory.substr(0, slash);
+}
+
+void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_name) {
+  std::string directory = DirectoryKey(file_name);
   for (char& c : directory) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   if (!warned_.insert(directory).second)
     return;

@@ -60,9 +60,13 @@ Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std:
                     std::string_view header = {},
                     DirectorySync directory_sync = DirectorySync::kAlways);
 
+// The directory part of a file name, for telling directories apart within a run: the name up
+// to its last "\" or "/" ("." when there is none), with "/" between parts. Letter case is kept:
+// two spellings of one directory count as two, never two directories as one.
+std::string DirectoryKey(const std::string& file_name);
+
 // The warning on standard error for a directory that an append could not sync, written once
-// per directory and run. The directory is the name's part up to its last "\" or "/", letters
-// compared without regard to case.
+// per directory and run (by DirectoryKey, letters compared without regard to case).
 class UnsyncedDirectoryWarnings {
  public:
   void Warn(Console& console, const std::string& file_name);

@@ -348,6 +348,25 @@ TEST_F(MoveRunTest, DescriptionStoreIsOpenedReadOnly) {
   }
 }
 
+TEST_F(MoveRunTest, EachDirectoryIsSyncedOnceARunAndAgainOnlyForADirFileItCreates) {
+  // Three entries to two DIR files that exist and one that the run creates, all in DIRS.
+  SetDatabase(
+      {Numbered(0, "DIRS/ONE.DIR"), Numbered(1, "DIRS/TWO.DIR"), Numbered(2, "DIRS/NEW.DIR")});
+  SetConfiguration("10");
+  fs_.SetFile("DIRS/ONE.DIR", kOldGamesLine);
+  fs_.SetFile("DIRS/TWO.DIR", kOldGamesLine);
+
+  ASSERT_EQ(Run(), 0);
+
+  int dir_file_syncs = 0;
+  for (const std::string& call : trace_) {
+    if (call.rfind("sync-directory DIRS/", 0) == 0)
+      ++dir_file_syncs;
+  }
+  EXPECT_EQ(dir_file_syncs, 2) << "one for DIRS, one for the name of DIRS/NEW.DIR";
+  EXPECT_NE(CallNumber("sync-directory", "DIRS/NEW.DIR"), 0);
+}
+
 TEST_F(MoveRunTest, BatchAsLargeAsTheDatabaseMovesEveryRecordTheLastOneIncluded) {
   for (const int count : {1, 2, 5}) {
     for (const int maximum : {count, 30}) {

@@ -112,13 +112,23 @@ TEST(MoveRunCallOrderTest, EntryIsSyncedAndLoggedBeforeItIsMarkedAndThePackIsARe
       if (Find(trace, "truncate " + dir, from, ends[e]) < ends[e])
         steps.insert(steps.begin(), {"truncate " + dir, "sync " + dir});
       ExpectInOrder(trace, steps, from, ends[e], what);
-      // The first append to a DIR file in the run syncs its directory before the entry: a
-      // directory whose sync keeps failing then stops every run before the entry, not after.
-      if (Find(trace, "write " + dir, opened, from) == from) {
+      // The first append to a DIR file of a directory in the run syncs that directory before
+      // the entry: a directory whose sync keeps failing then stops every run before the entry,
+      // not after. (Both DIR files share BOARD.)
+      if (e == 0) {
         ExpectInOrder(trace, {"open-append " + dir, "sync-directory " + dir, "write " + dir}, from,
                       ends[e], what + ", the first append to it");
       }
     }
+    // One directory sync for BOARD and the run, one more only for a DIR file the run creates.
+    std::size_t dir_syncs = 0;
+    for (const std::string& name : kMoveSweepDirFiles)
+      dir_syncs += Count(trace, "sync-directory " + name, opened, pack);
+    const std::size_t created = static_cast<std::size_t>(
+        std::count_if(kMoveSweepDirFiles.begin(), kMoveSweepDirFiles.end(),
+                      [&](const std::string& name) { return !batch.base.HasFile(name); }));
+    EXPECT_LE(dir_syncs, 1 + created) << "the board's directory is synced again for a DIR file "
+                                         "that existed";
     ExpectInOrder(trace,
                   {"sync veldan.tmp", "close veldan.tmp", "rename veldan.tmp veldan.dat",
                    "sync-directory veldan.dat"},
