@@ -67,15 +67,33 @@ std::string_view RecordFile<Record>::ReadBytes(std::int32_t index) {
   Flush();
   if (index < window_first_ || index >= window_first_ + window_count_) {
     const bool in_order = window_count_ == 0 || index == window_first_ + window_count_;
-    const std::int32_t count = in_order ? std::min(kWindowRecords, count_ - index) : 1;
-    window_.resize(static_cast<std::size_t>(count) * kRecordSize);
-    file_.ReadExactly(static_cast<std::uint64_t>(index) * kRecordSize, window_.data(),
-                      window_.size());
-    window_first_ = index;
-    window_count_ = count;
+    LoadWindow(index, in_order ? kWindowRecords : 1);
   }
   return std::string_view(window_).substr(
       static_cast<std::size_t>(index - window_first_) * kRecordSize, kRecordSize);
+}
+
+template <typename Record>
+std::string_view RecordFile<Record>::ReadRun(std::int32_t first) {
+  if (first < 0 || first >= count_) {
+    ThrowIoFailure(100, file_.role(), Operation::kRead, file_.name());
+  }
+  Flush();
+  if (first < window_first_ || first >= window_first_ + window_count_) {
+    LoadWindow(first, kWindowRecords);
+  }
+  return std::string_view(window_).substr(static_cast<std::size_t>(first - window_first_) *
+                                          kRecordSize);
+}
+
+template <typename Record>
+void RecordFile<Record>::LoadWindow(std::int32_t first, std::int32_t most) {
+  const std::int32_t count = std::min(most, count_ - first);
+  window_.resize(static_cast<std::size_t>(count) * kRecordSize);
+  file_.ReadExactly(static_cast<std::uint64_t>(first) * kRecordSize, window_.data(),
+                    window_.size());
+  window_first_ = first;
+  window_count_ = count;
 }
 
 template <typename Record>
@@ -87,11 +105,11 @@ Record RecordFile<Record>::Read(std::int32_t index) {
 
 template <typename Record>
 void RecordFile<Record>::AppendBytes(std::string_view bytes) {
-  if (bytes.size() != kRecordSize) {
+  if (bytes.empty() || bytes.size() % kRecordSize != 0) {
     ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
   }
   added_.append(bytes);
-  ++count_;
+  count_ += static_cast<std::int32_t>(bytes.size() / kRecordSize);
   HandOnWholeBlocks();
 }
 

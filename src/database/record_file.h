@@ -42,7 +42,11 @@ class RecordFile {
   // The bytes of record `index`, undecoded, for passes that only look or copy; valid until the
   // next call on this file.
   std::string_view ReadBytes(std::int32_t index);
-  // Adds a record given as its bytes (kRecordSize of them) at the end.
+  // The bytes of records `first` onward, undecoded, as many whole records as one read-ahead
+  // holds (at least one), for passes from first to last that take a run of records at a time;
+  // valid until the next call on this file.
+  std::string_view ReadRun(std::int32_t first);
+  // Adds records given as their bytes (a multiple of kRecordSize) at the end.
   void AppendBytes(std::string_view bytes);
   // Replaces record `index`, or adds one when `index` equals Count().
   void Write(std::int32_t index, const Record& record);
@@ -59,6 +63,8 @@ class RecordFile {
   explicit RecordFile(DiskFile file);
   // Hands on the collected records up to the last whole block of the file, when there is one.
   void HandOnWholeBlocks();
+  // Reads records `first` onward, at most `most` of them, into the window.
+  void LoadWindow(std::int32_t first, std::int32_t most);
 
   DiskFile file_;
   std::int32_t count_ = 0;           // records in the file plus those still collected

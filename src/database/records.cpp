@@ -29,20 +29,9 @@ void PutInt16(std::int16_t value, char* at) {
   at[1] = static_cast<char>(bits >> 8);
 }
 
-std::int16_t GetInt16(const char* at) {
-  const auto bits = static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
-                                               static_cast<unsigned char>(at[1]) << 8);
-  return static_cast<std::int16_t>(bits >= 0x8000u ? static_cast<int>(bits) - 0x10000 : bits);
-}
-
 // No DOS file name begins with the mark's "*": any name that does counts as moved.
 bool IsMovedName(std::string_view name) {
   return !name.empty() && name.front() == DELETED_MARK.front();
-}
-
-// A text field in place: its characters after the length byte.
-std::string_view TextAt(const char* at, std::size_t capacity) {
-  return {at + 1, std::min<std::size_t>(static_cast<unsigned char>(at[0]), capacity)};
 }
 
 }  // namespace
@@ -63,23 +52,11 @@ void Decode(const char* bytes, FileRecord* record) {
   record->Size = GetText<12>(bytes + kSizeOffset);
   record->Date = GetText<12>(bytes + kDateOffset);
   record->DirFile = GetText<128>(bytes + kDirFileOffset);
-  record->MsgStart = GetInt16(bytes + kMsgStartOffset);
-  record->MsgCount = GetInt16(bytes + kMsgCountOffset);
+  record->MsgStart = record_bytes::GetInt16(bytes + kMsgStartOffset);
+  record->MsgCount = record_bytes::GetInt16(bytes + kMsgCountOffset);
 }
 
 void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetText<50>(bytes); }
-
-FileRecordFields FieldsOf(const char* bytes) {
-  const std::string_view name = TextAt(bytes + kFileNameOffset, 12);
-  return {name,
-          TextAt(bytes + kSizeOffset, 12),
-          TextAt(bytes + kDirFileOffset, 128),
-          GetInt16(bytes + kMsgStartOffset),
-          GetInt16(bytes + kMsgCountOffset),
-          IsMovedName(name)};
-}
-
-std::string_view DescriptionTextOf(const char* bytes) { return TextAt(bytes, 50); }
 
 bool IsMoved(const FileRecord& record) { return IsMovedName(record.FileName.view()); }
 
