@@ -17,23 +17,9 @@ PackResult PackDatabase(FileSystem& fs, Console& console) {
   packed.file().CopyPermissionsFrom(kDatabaseFileName);
 
   PackResult result;
-  // The survivors are copied byte for byte, never decoded and encoded again, each unbroken
-  // row of them in one piece.
-  std::int32_t i = 0;
-  while (i < database.Count()) {
-    const std::string_view run = database.ReadRun(i);
-    std::size_t survivors = 0;  // where the row of survivors being collected starts
-    for (std::size_t at = 0; at < run.size(); at += kFileRecordSize, ++i) {
-      if (FieldsOf(run.data() + at).moved) {
-        if (at > survivors)
-          packed.AppendBytes(run.substr(survivors, at - survivors));
-        survivors = at + kFileRecordSize;
-        ++result.removed;
-      }
-    }
-    if (run.size() > survivors)
-      packed.AppendBytes(run.substr(survivors));
-  }
+  // The survivors are copied byte for byte, never decoded and encoded again.
+  result.removed = packed.AppendKeptRecordsOf(
+      database, [](const char* bytes) { return !FieldsOf(bytes).moved; });
   result.left = LiveCount(packed);
   console.WriteLine("-packed out " + std::to_string(result.removed) + " files");
   console.WriteLine("-total of " + std::to_string(result.left) + " files left to move");

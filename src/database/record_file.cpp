@@ -2,6 +2,7 @@
 #include "database/record_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace veldan {
@@ -40,23 +41,31 @@ RecordFile<Record> RecordFile<Record>::Open(FileSystem& fs, const std::string& n
 
 template <typename Record>
 void RecordFile<Record>::Flush() {
-  if (added_.empty())
+  if (added_size_ == 0)
     return;
-  file_.WriteAt(written_bytes_, added_);
-  written_bytes_ += added_.size();
-  added_.clear();
+  file_.WriteAt(written_bytes_, std::string_view(added_.data(), added_size_));
+  written_bytes_ += added_size_;
+  added_size_ = 0;
 }
 
 template <typename Record>
 void RecordFile<Record>::HandOnWholeBlocks() {
-  if (added_.size() < kAddedBlockBytes)
+  if (added_size_ < kAddedBlockBytes)
     return;
   // Up to a block boundary of the file, so that the writes stay aligned to the blocks.
-  const std::uint64_t end = (written_bytes_ + added_.size()) / kAddedBlockBytes * kAddedBlockBytes;
+  const std::uint64_t end = (written_bytes_ + added_size_) / kAddedBlockBytes * kAddedBlockBytes;
   const auto length = static_cast<std::size_t>(end - written_bytes_);
-  file_.WriteAt(written_bytes_, std::string_view(added_).substr(0, length));
+  file_.WriteAt(written_bytes_, std::string_view(added_.data(), length));
   written_bytes_ = end;
-  added_.erase(0, length);
+  added_size_ -= length;
+  std::memmove(added_.data(), added_.data() + length, added_size_);
+}
+
+template <typename Record>
+char* RecordFile<Record>::AddedRoom(std::size_t size) {
+  if (added_.size() < added_size_ + size)
+    added_.resize(std::max(added_size_ + size, 2 * added_.size()));
+  return added_.data() + added_size_;
 }
 
 template <typename Record>
@@ -104,13 +113,35 @@ Record RecordFile<Record>::Read(std::int32_t index) {
 }
 
 template <typename Record>
-void RecordFile<Record>::AppendBytes(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() % kRecordSize != 0) {
-    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
+std::int32_t RecordFile<Record>::AppendKeptRecordsOf(RecordFile& source,
+                                                     bool (*keep)(const char* bytes)) {
+  source.Flush();
+  std::int32_t left_out = 0;
+  for (std::int32_t next = 0; next < source.count_;) {
+    // Enough records to fill the collected ones up to the next block of this file.
+    const std::uint64_t room = kAddedBlockBytes - (written_bytes_ + added_size_) % kAddedBlockBytes;
+    const auto count = static_cast<std::int32_t>(std::min<std::uint64_t>(
+        (room + kRecordSize - 1) / kRecordSize, static_cast<std::uint64_t>(source.count_ - next)));
+    const std::size_t size = static_cast<std::size_t>(count) * kRecordSize;
+    char* const first = AddedRoom(size);
+    source.file_.ReadExactly(static_cast<std::uint64_t>(next) * kRecordSize, first, size);
+    char* kept_end = first;
+    for (const char* record = first; record != first + size; record += kRecordSize) {
+      if (!keep(record)) {
+        ++left_out;
+        continue;
+      }
+      if (kept_end != record)
+        std::memmove(kept_end, record, kRecordSize);
+      kept_end += kRecordSize;
+    }
+    const auto kept = static_cast<std::size_t>(kept_end - first);
+    added_size_ += kept;
+    count_ += static_cast<std::int32_t>(kept / kRecordSize);
+    next += count;
+    HandOnWholeBlocks();
   }
-  added_.append(bytes);
-  count_ += static_cast<std::int32_t>(bytes.size() / kRecordSize);
-  HandOnWholeBlocks();
+  return left_out;
 }
 
 template <typename Record>
@@ -122,7 +153,8 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
   Encode(record, bytes.data());
   const std::string_view data(bytes.data(), bytes.size());
   if (index == count_) {
-    added_.append(data);
+    std::memcpy(AddedRoom(data.size()), data.data(), data.size());
+    added_size_ += data.size();
     ++count_;
     HandOnWholeBlocks();
     return;
