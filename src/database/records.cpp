@@ -13,8 +13,8 @@ namespace {
 template <std::size_t N>
 void PutText(const BoundedText<N>& text, char* at) {
   at[0] = static_cast<char>(text.size());
-  std::fill_n(at + 1, N, '\0');
   std::copy_n(text.view().data(), text.size(), at + 1);
+  std::fill_n(at + 1 + text.size(), N - text.size(), '\0');
 }
 
 template <std::size_t N>
