@@ -149,16 +149,16 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
   if (index < 0 || index > count_) {
     ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
   }
-  std::array<char, kRecordSize> bytes;  // every byte is encoded
-  Encode(record, bytes.data());
-  const std::string_view data(bytes.data(), bytes.size());
   if (index == count_) {
-    std::memcpy(AddedRoom(data.size()), data.data(), data.size());
-    added_size_ += data.size();
+    Encode(record, AddedRoom(kRecordSize));  // straight into the collected records
+    added_size_ += kRecordSize;
     ++count_;
     HandOnWholeBlocks();
     return;
   }
+  std::array<char, kRecordSize> bytes;  // every byte is encoded
+  Encode(record, bytes.data());
+  const std::string_view data(bytes.data(), bytes.size());
   Flush();
   file_.WriteAt(static_cast<std::uint64_t>(index) * kRecordSize, data);
   if (index >= window_first_ && index < window_first_ + window_count_) {

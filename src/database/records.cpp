@@ -10,11 +10,11 @@
 namespace veldan {
 namespace {
 
+// Into a field already zeroed: the length byte and the characters.
 template <std::size_t N>
 void PutText(const BoundedText<N>& text, char* at) {
   at[0] = static_cast<char>(text.size());
   std::copy_n(text.view().data(), text.size(), at + 1);
-  std::fill_n(at + 1 + text.size(), N - text.size(), '\0');
 }
 
 template <std::size_t N>
@@ -36,7 +36,9 @@ bool IsMovedName(std::string_view name) {
 
 }  // namespace
 
+// The record is zeroed whole first (one fixed-size fill), then its fields are put in.
 void Encode(const FileRecord& record, char* bytes) {
+  std::fill_n(bytes, kFileRecordSize, '\0');
   PutText(record.FileName, bytes + kFileNameOffset);
   PutText(record.Size, bytes + kSizeOffset);
   PutText(record.Date, bytes + kDateOffset);
@@ -45,7 +47,10 @@ void Encode(const FileRecord& record, char* bytes) {
   PutInt16(record.MsgCount, bytes + kMsgCountOffset);
 }
 
-void Encode(const DescriptionRecord& record, char* bytes) { PutText(record.Text, bytes); }
+void Encode(const DescriptionRecord& record, char* bytes) {
+  std::fill_n(bytes, kDescriptionRecordSize, '\0');
+  PutText(record.Text, bytes);
+}
 
 void Decode(const char* bytes, FileRecord* record) {
   record->FileName = GetText<12>(bytes + kFileNameOffset);
