@@ -13,9 +13,9 @@ namespace {
 
 // A text no build can store: written out, a Ctrl-Z would make the next append cut the DIR file
 // or the log there, taking delivered entries and log lines with it; a line end would split
-// the entry's lines.
+// the entry's lines. Every text checked lies in a record field of at least eight bytes.
 bool HoldsLineControl(std::string_view text) {
-  return FindLineStop(text.data(), text.size()) != text.size();
+  return HoldsLineStopPadded(text.data(), text.size());
 }
 
 // Whether a line of the store that a waiting record uses holds a line end or Ctrl-Z. `edges`
@@ -23,10 +23,14 @@ bool HoldsLineControl(std::string_view text) {
 // whose lines ended before it, so that each line is read once.
 bool UsedLineHoldsLineControl(DescriptionStore& store, const std::vector<std::int32_t>& edges) {
   std::int32_t using_records = 0;
-  for (std::int32_t i = 0; i < store.Count(); ++i) {
-    using_records += edges[static_cast<std::size_t>(i)];
-    if (using_records > 0 && HoldsLineControl(DescriptionTextOf(store.ReadBytes(i).data())))
-      return true;
+  std::int32_t i = 0;
+  while (i < store.Count()) {
+    const std::string_view run = store.ReadRun(i);
+    for (std::size_t at = 0; at < run.size(); at += kDescriptionRecordSize, ++i) {
+      using_records += edges[static_cast<std::size_t>(i)];
+      if (using_records > 0 && HoldsLineControl(DescriptionTextOf(run.data() + at)))
+        return true;
+    }
   }
   return false;
 }
@@ -43,26 +47,30 @@ std::int16_t FindDamage(FileSystem& fs, FileDatabase& files, DescriptionStore& d
   bool control = false;
   // The records of one listing share their DIR file: each name is checked once in a row.
   std::string checked_dir_file;
-  for (std::int32_t i = 0; i < files.Count(); ++i) {
-    // Read in place: a pass over every record that only looks.
-    const FileRecordFields record = FieldsOf(files.ReadBytes(i).data());
-    if (record.moved)
-      continue;
-    if (record.MsgStart < 0 || record.MsgCount < 1 || record.MsgStart + record.MsgCount > lines) {
-      return kErrorDamagedPointer;
-    }
-    if (record.DirFile.empty())
-      return kErrorDamagedDirFile;
-    if (record.DirFile != checked_dir_file) {
-      const std::string dir_file(record.DirFile);
-      if (IsOwnFile(fs, dir_file, FileRole::kDirFile))
+  std::int32_t i = 0;
+  while (i < files.Count()) {
+    // Read in place, a run of records at a time: a pass over every record that only looks.
+    const std::string_view run = files.ReadRun(i);
+    for (std::size_t at = 0; at < run.size(); at += kFileRecordSize, ++i) {
+      const FileRecordFields record = FieldsOf(run.data() + at);
+      if (record.moved)
+        continue;
+      if (record.MsgStart < 0 || record.MsgCount < 1 || record.MsgStart + record.MsgCount > lines) {
+        return kErrorDamagedPointer;
+      }
+      if (record.DirFile.empty())
         return kErrorDamagedDirFile;
-      control = control || HoldsLineControl(record.DirFile);
-      checked_dir_file = dir_file;
+      if (record.DirFile != checked_dir_file) {
+        const std::string dir_file(record.DirFile);
+        if (IsOwnFile(fs, dir_file, FileRole::kDirFile))
+          return kErrorDamagedDirFile;
+        control = control || HoldsLineControl(record.DirFile);
+        checked_dir_file = dir_file;
+      }
+      control = control || HoldsLineControl(record.FileName) || HoldsLineControl(record.Size);
+      ++edges[static_cast<std::size_t>(record.MsgStart)];
+      --edges[static_cast<std::size_t>(record.MsgStart + record.MsgCount)];
     }
-    control = control || HoldsLineControl(record.FileName) || HoldsLineControl(record.Size);
-    ++edges[static_cast<std::size_t>(record.MsgStart)];
-    --edges[static_cast<std::size_t>(record.MsgStart + record.MsgCount)];
   }
   if (control || UsedLineHoldsLineControl(descriptions, edges))
     return kErrorDamagedText;

@@ -1,6 +1,7 @@
 // The lint of the build's input. Its columns are those the build reads a listing by.
 #include "database/listing_lint.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -65,33 +66,32 @@ constexpr const char* kBadCharacter = "holds the character";
 const char* NameProblem(std::string_view name, char* bad) {
   if (name.empty())
     return "is missing";
-  // One pass over the name, then the faults in the order they are told.
-  bool space = false;
-  bool wildcard = false;
-  bool letter_or_digit = false;
+  // One pass over the name that notes the classes seen (a bit each) and the dots, then the
+  // faults in the order they are told.
+  const auto bit = [](NameClass name_class) { return 1u << static_cast<unsigned>(name_class); };
+  unsigned seen = 0;
   int dots = 0;
   std::size_t dot = name.size();
-  char not_allowed = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    switch (kNameClasses[static_cast<unsigned char>(c)]) {
-      case NameClass::kLetterOrDigit: letter_or_digit = true; break;
-      case NameClass::kPunctuation: break;
-      case NameClass::kSpace: space = true; break;
-      case NameClass::kWildcard: wildcard = true; break;
-      case NameClass::kDot: dot = dots++ == 0 ? i : dot; break;
-      case NameClass::kNotAllowed: not_allowed = not_allowed == 0 ? c : not_allowed; break;
-    }
+    const NameClass name_class = kNameClasses[static_cast<unsigned char>(name[i])];
+    seen |= bit(name_class);
+    if (name_class == NameClass::kDot && dots++ == 0)
+      dot = i;
   }
-  if (space)
+  if ((seen & bit(NameClass::kSpace)) != 0)
     return "holds a space";
-  if (wildcard)
+  if ((seen & bit(NameClass::kWildcard)) != 0)
     return "holds a wildcard";
-  if (not_allowed != 0) {
-    *bad = not_allowed;
+  if ((seen & bit(NameClass::kNotAllowed)) != 0) {
+    for (const char c : name) {
+      if (kNameClasses[static_cast<unsigned char>(c)] == NameClass::kNotAllowed) {
+        *bad = c;
+        break;
+      }
+    }
     return kBadCharacter;
   }
-  if (!letter_or_digit)
+  if ((seen & bit(NameClass::kLetterOrDigit)) == 0)
     return "has no letter or digit";
   if (dots > 1)
     return "has more than one dot";
@@ -129,26 +129,19 @@ std::string SizeFault(std::string_view size) {
 // Whether `text` at `at` holds a date NN-NN-NN or NN/NN/NN (a year of four digits too),
 // followed by a space or the end; its length, 0 when there is none.
 std::size_t DateAt(std::string_view text, std::size_t at) {
-  const auto digits = [&](std::size_t from, std::size_t count) {
-    if (from + count > text.size())
-      return false;
-    for (std::size_t i = from; i < from + count; ++i) {
-      if (!IsDigit(text[i]))
-        return false;
-    }
-    return true;
-  };
-  if (!digits(at, 2) || at + 8 > text.size())
+  if (at + 8 > text.size())
     return 0;
-  const char separator = text[at + 2];
-  if ((separator != '-' && separator != '/') || text[at + 5] != separator || !digits(at + 3, 2))
+  const char* const date = text.data() + at;
+  const char separator = date[2];
+  if (!IsDigit(date[0]) || !IsDigit(date[1]) || (separator != '-' && separator != '/') ||
+      !IsDigit(date[3]) || !IsDigit(date[4]) || date[5] != separator || !IsDigit(date[6]) ||
+      !IsDigit(date[7])) {
     return 0;
-  for (const std::size_t year : {std::size_t{4}, std::size_t{2}}) {
-    const std::size_t end = at + 6 + year;
-    if (digits(at + 6, year) && (end == text.size() || text[end] == ' '))
-      return 6 + year;
   }
-  return 0;
+  const std::size_t rest = text.size() - at;  // 8 or more
+  if (rest >= 10 && IsDigit(date[8]) && IsDigit(date[9]) && (rest == 10 || date[10] == ' '))
+    return 10;
+  return rest == 8 || date[8] == ' ' ? 8 : 0;
 }
 
 // The start of the next word of `text` from `at` on, and its end.
@@ -209,7 +202,10 @@ void ListingLint::Feed(const Line& line, ListingLineKind kind) {
 void ListingLint::LookAtEntry(const Line& line) {
   const std::string_view text = line.view();
   const std::string_view name = TrimSpaces(Columns(text, kNameColumn, kNameWidth));
-  if (text.find_first_not_of("- ") == std::string_view::npos) {
+  // A rule holds nothing but hyphens and spaces (an entry line stops at its first character).
+  std::size_t other = 0;
+  while (other < text.size() && (text[other] == '-' || text[other] == ' ')) ++other;
+  if (other == text.size()) {
     Warn(kRule, "a rule of hyphens reaches column 26 and is stored as an entry named " +
                     Quoted(BoundedText<12>(name).view()));
     return;
@@ -220,12 +216,19 @@ void ListingLint::LookAtEntry(const Line& line) {
     if (c != ',')
       digits[size_length++] = c;
   }
-  const std::string_view size(digits.data(), size_length);
+  const std::string_view size = TrimSpaces(std::string_view(digits.data(), size_length));
+  const bool date = DateAt(text, kDateColumn - 1) != 0;
+  // The common case, a well-formed entry, is told apart with no text made.
+  char bad = 0;
+  if (date && NameProblem(name, &bad) == nullptr && !size.empty() &&
+      std::all_of(size.begin(), size.end(), IsDigit)) {
+    return;
+  }
   std::string faults = NameFault(name);
-  const std::string size_fault = SizeFault(TrimSpaces(size));
+  const std::string size_fault = SizeFault(size);
   if (!size_fault.empty())
     faults += (faults.empty() ? "" : "; ") + size_fault;
-  if (DateAt(text, kDateColumn - 1) == 0) {
+  if (!date) {
     faults += (faults.empty() ? "" : "; ") + std::string("columns 24-31 hold ") +
               Quoted(Columns(text, kDateColumn, kDateWidth)) + ", not a date";
   }

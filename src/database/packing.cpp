@@ -18,14 +18,8 @@ PackResult PackDatabase(FileSystem& fs, Console& console) {
 
   PackResult result;
   // The survivors are copied byte for byte, never decoded and encoded again.
-  for (std::int32_t i = 0; i < database.Count(); ++i) {
-    const std::string_view bytes = database.ReadBytes(i);
-    if (FieldsOf(bytes.data()).moved) {
-      ++result.removed;
-    } else {
-      packed.AppendBytes(bytes);
-    }
-  }
+  result.removed = packed.AppendKeptRecordsOf(
+      database, [](const char* bytes) { return !FieldsOf(bytes).moved; });
   result.left = LiveCount(packed);
   console.WriteLine("-packed out " + std::to_string(result.removed) + " files");
   console.WriteLine("-total of " + std::to_string(result.left) + " files left to move");

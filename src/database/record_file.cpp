@@ -2,6 +2,7 @@
 #include "database/record_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace veldan {
@@ -40,23 +41,31 @@ RecordFile<Record> RecordFile<Record>::Open(FileSystem& fs, const std::string& n
 
 template <typename Record>
 void RecordFile<Record>::Flush() {
-  if (added_.empty())
+  if (added_size_ == 0)
     return;
-  file_.WriteAt(written_bytes_, added_);
-  written_bytes_ += added_.size();
-  added_.clear();
+  file_.WriteAt(written_bytes_, std::string_view(added_.data(), added_size_));
+  written_bytes_ += added_size_;
+  added_size_ = 0;
 }
 
 template <typename Record>
 void RecordFile<Record>::HandOnWholeBlocks() {
-  if (added_.size() < kAddedBlockBytes)
+  if (added_size_ < kAddedBlockBytes)
     return;
   // Up to a block boundary of the file, so that the writes stay aligned to the blocks.
-  const std::uint64_t end = (written_bytes_ + added_.size()) / kAddedBlockBytes * kAddedBlockBytes;
+  const std::uint64_t end = (written_bytes_ + added_size_) / kAddedBlockBytes * kAddedBlockBytes;
   const auto length = static_cast<std::size_t>(end - written_bytes_);
-  file_.WriteAt(written_bytes_, std::string_view(added_).substr(0, length));
+  file_.WriteAt(written_bytes_, std::string_view(added_.data(), length));
   written_bytes_ = end;
-  added_.erase(0, length);
+  added_size_ -= length;
+  std::memmove(added_.data(), added_.data() + length, added_size_);
+}
+
+template <typename Record>
+char* RecordFile<Record>::AddedRoom(std::size_t size) {
+  if (added_.size() < added_size_ + size)
+    added_.resize(std::max(added_size_ + size, 2 * added_.size()));
+  return added_.data() + added_size_;
 }
 
 template <typename Record>
@@ -67,15 +76,33 @@ std::string_view RecordFile<Record>::ReadBytes(std::int32_t index) {
   Flush();
   if (index < window_first_ || index >= window_first_ + window_count_) {
     const bool in_order = window_count_ == 0 || index == window_first_ + window_count_;
-    const std::int32_t count = in_order ? std::min(kWindowRecords, count_ - index) : 1;
-    window_.resize(static_cast<std::size_t>(count) * kRecordSize);
-    file_.ReadExactly(static_cast<std::uint64_t>(index) * kRecordSize, window_.data(),
-                      window_.size());
-    window_first_ = index;
-    window_count_ = count;
+    LoadWindow(index, in_order ? kWindowRecords : 1);
   }
   return std::string_view(window_).substr(
       static_cast<std::size_t>(index - window_first_) * kRecordSize, kRecordSize);
+}
+
+template <typename Record>
+std::string_view RecordFile<Record>::ReadRun(std::int32_t first) {
+  if (first < 0 || first >= count_) {
+    ThrowIoFailure(100, file_.role(), Operation::kRead, file_.name());
+  }
+  Flush();
+  if (first < window_first_ || first >= window_first_ + window_count_) {
+    LoadWindow(first, kWindowRecords);
+  }
+  return std::string_view(window_).substr(static_cast<std::size_t>(first - window_first_) *
+                                          kRecordSize);
+}
+
+template <typename Record>
+void RecordFile<Record>::LoadWindow(std::int32_t first, std::int32_t most) {
+  const std::int32_t count = std::min(most, count_ - first);
+  window_.resize(static_cast<std::size_t>(count) * kRecordSize);
+  file_.ReadExactly(static_cast<std::uint64_t>(first) * kRecordSize, window_.data(),
+                    window_.size());
+  window_first_ = first;
+  window_count_ = count;
 }
 
 template <typename Record>
@@ -86,13 +113,35 @@ Record RecordFile<Record>::Read(std::int32_t index) {
 }
 
 template <typename Record>
-void RecordFile<Record>::AppendBytes(std::string_view bytes) {
-  if (bytes.size() != kRecordSize) {
-    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
+std::int32_t RecordFile<Record>::AppendKeptRecordsOf(RecordFile& source,
+                                                     bool (*keep)(const char* bytes)) {
+  source.Flush();
+  std::int32_t left_out = 0;
+  for (std::int32_t next = 0; next < source.count_;) {
+    // Enough records to fill the collected ones up to the next block of this file.
+    const std::uint64_t room = kAddedBlockBytes - (written_bytes_ + added_size_) % kAddedBlockBytes;
+    const auto count = static_cast<std::int32_t>(std::min<std::uint64_t>(
+        (room + kRecordSize - 1) / kRecordSize, static_cast<std::uint64_t>(source.count_ - next)));
+    const std::size_t size = static_cast<std::size_t>(count) * kRecordSize;
+    char* const first = AddedRoom(size);
+    source.file_.ReadExactly(static_cast<std::uint64_t>(next) * kRecordSize, first, size);
+    char* kept_end = first;
+    for (const char* record = first; record != first + size; record += kRecordSize) {
+      if (!keep(record)) {
+        ++left_out;
+        continue;
+      }
+      if (kept_end != record)
+        std::memmove(kept_end, record, kRecordSize);
+      kept_end += kRecordSize;
+    }
+    const auto kept = static_cast<std::size_t>(kept_end - first);
+    added_size_ += kept;
+    count_ += static_cast<std::int32_t>(kept / kRecordSize);
+    next += count;
+    HandOnWholeBlocks();
   }
-  added_.append(bytes);
-  ++count_;
-  HandOnWholeBlocks();
+  return left_out;
 }
 
 template <typename Record>
@@ -100,15 +149,16 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
   if (index < 0 || index > count_) {
     ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
   }
-  std::array<char, kRecordSize> bytes;  // every byte is encoded
-  Encode(record, bytes.data());
-  const std::string_view data(bytes.data(), bytes.size());
   if (index == count_) {
-    added_.append(data);
+    Encode(record, AddedRoom(kRecordSize));  // straight into the collected records
+    added_size_ += kRecordSize;
     ++count_;
     HandOnWholeBlocks();
     return;
   }
+  std::array<char, kRecordSize> bytes;  // every byte is encoded
+  Encode(record, bytes.data());
+  const std::string_view data(bytes.data(), bytes.size());
   Flush();
   file_.WriteAt(static_cast<std::uint64_t>(index) * kRecordSize, data);
   if (index >= window_first_ && index < window_first_ + window_count_) {

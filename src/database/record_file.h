@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/records.h"
 #include "support/disk_file.h"
@@ -42,8 +43,14 @@ class RecordFile {
   // The bytes of record `index`, undecoded, for passes that only look or copy; valid until the
   // next call on this file.
   std::string_view ReadBytes(std::int32_t index);
-  // Adds a record given as its bytes (kRecordSize of them) at the end.
-  void AppendBytes(std::string_view bytes);
+  // The bytes of records `first` onward, undecoded, as many whole records as one read-ahead
+  // holds (at least one), for passes from first to last that take a run of records at a time;
+  // valid until the next call on this file.
+  std::string_view ReadRun(std::int32_t first);
+  // Adds the records of `source` that `keep` accepts (given a record's bytes) at the end, in
+  // their order and unchanged, read from the source straight into the records collected here;
+  // returns the number left out. `source` is read from its first record to its last.
+  std::int32_t AppendKeptRecordsOf(RecordFile& source, bool (*keep)(const char* bytes));
   // Replaces record `index`, or adds one when `index` equals Count().
   void Write(std::int32_t index, const Record& record);
   // Overwrites `bytes` at `offset` within record `index` (0 to Count() - 1) and leaves the rest
@@ -59,12 +66,19 @@ class RecordFile {
   explicit RecordFile(DiskFile file);
   // Hands on the collected records up to the last whole block of the file, when there is one.
   void HandOnWholeBlocks();
+  // Room for `size` more bytes after the collected records, where they are to be put.
+  char* AddedRoom(std::size_t size);
+  // Reads records `first` onward, at most `most` of them, into the window.
+  void LoadWindow(std::int32_t first, std::int32_t most);
 
   DiskFile file_;
   std::int32_t count_ = 0;           // records in the file plus those still collected
   std::uint64_t written_bytes_ = 0;  // bytes the file system has
   std::uint64_t stray_bytes_ = 0;
-  std::string added_;  // records collected for the end of the file
+  // Records collected for the end of the file: the first added_size_ bytes of added_, which
+  // only grows, so that its bytes are set once, by the records put there.
+  std::vector<char> added_;
+  std::size_t added_size_ = 0;
   // A window of records read ahead for passes from first to last; a read out of that order
   // reads its record alone.
   std::int32_t window_first_ = 0;

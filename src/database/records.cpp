@@ -10,10 +10,10 @@
 namespace veldan {
 namespace {
 
+// Into a field already zeroed: the length byte and the characters.
 template <std::size_t N>
 void PutText(const BoundedText<N>& text, char* at) {
   at[0] = static_cast<char>(text.size());
-  std::fill_n(at + 1, N, '\0');
   std::copy_n(text.view().data(), text.size(), at + 1);
 }
 
@@ -29,25 +29,16 @@ void PutInt16(std::int16_t value, char* at) {
   at[1] = static_cast<char>(bits >> 8);
 }
 
-std::int16_t GetInt16(const char* at) {
-  const auto bits = static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
-                                               static_cast<unsigned char>(at[1]) << 8);
-  return static_cast<std::int16_t>(bits >= 0x8000u ? static_cast<int>(bits) - 0x10000 : bits);
-}
-
 // No DOS file name begins with the mark's "*": any name that does counts as moved.
 bool IsMovedName(std::string_view name) {
   return !name.empty() && name.front() == DELETED_MARK.front();
 }
 
-// A text field in place: its characters after the length byte.
-std::string_view TextAt(const char* at, std::size_t capacity) {
-  return {at + 1, std::min<std::size_t>(static_cast<unsigned char>(at[0]), capacity)};
-}
-
 }  // namespace
 
+// The record is zeroed whole first (one fixed-size fill), then its fields are put in.
 void Encode(const FileRecord& record, char* bytes) {
+  std::fill_n(bytes, kFileRecordSize, '\0');
   PutText(record.FileName, bytes + kFileNameOffset);
   PutText(record.Size, bytes + kSizeOffset);
   PutText(record.Date, bytes + kDateOffset);
@@ -56,30 +47,21 @@ void Encode(const FileRecord& record, char* bytes) {
   PutInt16(record.MsgCount, bytes + kMsgCountOffset);
 }
 
-void Encode(const DescriptionRecord& record, char* bytes) { PutText(record.Text, bytes); }
+void Encode(const DescriptionRecord& record, char* bytes) {
+  std::fill_n(bytes, kDescriptionRecordSize, '\0');
+  PutText(record.Text, bytes);
+}
 
 void Decode(const char* bytes, FileRecord* record) {
   record->FileName = GetText<12>(bytes + kFileNameOffset);
   record->Size = GetText<12>(bytes + kSizeOffset);
   record->Date = GetText<12>(bytes + kDateOffset);
   record->DirFile = GetText<128>(bytes + kDirFileOffset);
-  record->MsgStart = GetInt16(bytes + kMsgStartOffset);
-  record->MsgCount = GetInt16(bytes + kMsgCountOffset);
+  record->MsgStart = record_bytes::GetInt16(bytes + kMsgStartOffset);
+  record->MsgCount = record_bytes::GetInt16(bytes + kMsgCountOffset);
 }
 
 void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetText<50>(bytes); }
-
-FileRecordFields FieldsOf(const char* bytes) {
-  const std::string_view name = TextAt(bytes + kFileNameOffset, 12);
-  return {name,
-          TextAt(bytes + kSizeOffset, 12),
-          TextAt(bytes + kDirFileOffset, 128),
-          GetInt16(bytes + kMsgStartOffset),
-          GetInt16(bytes + kMsgCountOffset),
-          IsMovedName(name)};
-}
-
-std::string_view DescriptionTextOf(const char* bytes) { return TextAt(bytes, 50); }
 
 bool IsMoved(const FileRecord& record) { return IsMovedName(record.FileName.view()); }
 

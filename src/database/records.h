@@ -87,15 +87,46 @@ struct FileRecordFields {
   std::int16_t MsgCount;
   bool moved;  // FileName begins with "*"
 };
-FileRecordFields FieldsOf(const char* bytes);
+inline FileRecordFields FieldsOf(const char* bytes);
 // The text of a DescriptionRecord, in place.
-std::string_view DescriptionTextOf(const char* bytes);
+inline std::string_view DescriptionTextOf(const char* bytes);
 
 // Whether `name` reaches one of the program's own files of the current directory (veldan.dat,
 // veldan.msg, veldan.tmp, veldan.log and the build's two new files) by any route: letter case,
 // "." and ".." parts, an absolute path, a symbolic link. A DIR file that is one of them would
 // take entries into the database or the log. A failing lookup is the I/O failure stop.
 bool IsOwnFile(FileSystem& fs, const std::string& name, FileRole role);
+
+namespace record_bytes {
+
+// A text field in place: its characters after the length byte.
+inline std::string_view TextAt(const char* at, std::size_t capacity) {
+  const std::size_t length = static_cast<unsigned char>(at[0]);
+  return {at + 1, length < capacity ? length : capacity};
+}
+
+inline std::int16_t GetInt16(const char* at) {
+  const auto bits = static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) |
+                                               static_cast<unsigned char>(at[1]) << 8);
+  return static_cast<std::int16_t>(bits >= 0x8000u ? static_cast<int>(bits) - 0x10000 : bits);
+}
+
+}  // namespace record_bytes
+
+// In the header, so that passes over every record read only the fields they use.
+inline FileRecordFields FieldsOf(const char* bytes) {
+  const std::string_view name = record_bytes::TextAt(bytes + kFileNameOffset, 12);
+  return {name,
+          record_bytes::TextAt(bytes + kSizeOffset, 12),
+          record_bytes::TextAt(bytes + kDirFileOffset, 128),
+          record_bytes::GetInt16(bytes + kMsgStartOffset),
+          record_bytes::GetInt16(bytes + kMsgCountOffset),
+          !name.empty() && name.front() == DELETED_MARK.front()};
+}
+
+inline std::string_view DescriptionTextOf(const char* bytes) {
+  return record_bytes::TextAt(bytes, 50);
+}
 
 template <typename Record>
 struct RecordSize;

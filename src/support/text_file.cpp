@@ -52,8 +52,9 @@ int TextReader::Peek() {
   if (pos_ == end_) {
     if (physical_end_)
       return -1;
-    buffer_.resize(kChunk);  // allocated once: later reads reuse it
-    end_ = file_.ReadAt(offset_, buffer_.data(), buffer_.size());
+    if (!buffer_)
+      buffer_.reset(new char[kChunk]);  // later reads reuse it
+    end_ = file_.ReadAt(offset_, buffer_.get(), kChunk);
     offset_ += end_;
     pos_ = 0;
     if (end_ == 0) {
@@ -71,7 +72,7 @@ bool TextReader::ReadLine(Line& line) {
   line = Line();
   while (c >= 0 && c != kCtrlZ && c != '\r' && c != '\n') {
     // The rest of the line in the buffer: up to a line end, a Ctrl-Z or the end of the buffer.
-    const char* begin = buffer_.data() + pos_;
+    const char* begin = buffer_.get() + pos_;
     const std::size_t found = FindLineStop(begin, end_ - pos_);
     line.Append(std::string_view(begin, found));
     pos_ += found;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,7 +33,9 @@ class TextReader {
   int Peek();
 
   DiskFile file_;
-  std::string buffer_;  // bytes pos_ to end_ are still to be read
+  // One read's worth of bytes once the first read needs them, set only by reads; bytes pos_ to end_
+  // are still to be read.
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::uint64_t offset_ = 0;

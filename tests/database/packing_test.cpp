@@ -69,6 +69,14 @@ class PackingTest : public ::testing::Test {
 };
 
 TEST_F(PackingTest, MarkedRecordsLeaveAndTheOthersStayInOrderUnchanged) {
+  // More than two blocks of the packed file, read in several pieces, with marks on and around
+  // the records that cross the ends of the first blocks (bytes 65,536 and 131,072).
+  std::vector<bool> long_marks(1000, false);
+  int long_marked = 0;
+  for (int i = 0; i < 1000; ++i) {
+    long_marks[static_cast<std::size_t>(i)] = i % 97 == 5 || i == 380 || i == 381 || i == 762;
+    long_marked += long_marks[static_cast<std::size_t>(i)] ? 1 : 0;
+  }
   const struct {
     const char* label;
     std::vector<bool> marks;
@@ -81,6 +89,7 @@ TEST_F(PackingTest, MarkedRecordsLeaveAndTheOthersStayInOrderUnchanged) {
       {"last record alone waiting", {true, true, false}, 2, 1},
       {"every record marked", {true, true, true}, 3, 0},
       {"empty database", {}, 0, 0},
+      {"a thousand records", long_marks, long_marked, 1000 - long_marked},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -71,6 +71,29 @@ TEST(TrimTest, OnlyTheSpaceCharacterIsTrimmedAtItsOwnEnd) {
   }
 }
 
+// Word at a time with an overlapping last word and a short text as one word: a stop at any
+// place of any length is found, and a stop just past the text never counts.
+TEST(HoldsLineStopPaddedTest, FindsEveryStopWithinTheTextAndNoneAfterIt) {
+  for (const char stop : {'\r', '\n', kCtrlZ}) {
+    for (std::size_t size = 0; size <= 20; ++size) {
+      std::string field(size + 8, 'A');
+      field[size] = stop;  // past the text
+      SCOPED_TRACE("size " + std::to_string(size) + ", stop " + std::to_string(stop));
+      EXPECT_FALSE(HoldsLineStopPadded(field.data(), size));
+      for (std::size_t at = 0; at < size; ++at) {
+        std::string marked = field;
+        marked[at] = stop;
+        SCOPED_TRACE("at " + std::to_string(at));
+        EXPECT_TRUE(HoldsLineStopPadded(marked.data(), size));
+      }
+    }
+  }
+  const std::string other_controls =
+      "\t\x0B\x0C\x1B\x1C\x1F\x7F\x8D\x8A\x9A\xFF " + std::string(8, '\0');
+  EXPECT_FALSE(HoldsLineStopPadded(other_controls.data(), other_controls.size()));
+  EXPECT_FALSE(HoldsLineStopPadded(other_controls.data(), 5));
+}
+
 TEST(BlanksTest, InsertingAtItsStartKeeps255Characters) {
   ASSERT_EQ(Blanks().view(), std::string(255, ' '));
   Line line = Blanks();
