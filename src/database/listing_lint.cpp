@@ -232,6 +232,9 @@ void ListingLint::LookAtEntry(const Line& line) {
     faults += (faults.empty() ? "" : "; ") + std::string("columns 24-31 hold ") +
               Quoted(Columns(text, kDateColumn, kDateWidth)) + ", not a date";
   }
+  // A stored name that begins as the mark of a moved entry reads as moved from the start.
+  if (!name.empty() && name.front() == DELETED_MARK.front())
+    faults += "; it begins with \"*\", which marks a moved entry: it will never be moved";
   if (!faults.empty())
     Warn(kDoubtfulEntry, "doubtful entry: " + faults);
 }

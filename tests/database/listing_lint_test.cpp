@@ -123,7 +123,9 @@ TEST(ListingLintTest, WarnsOfLinesTheColumnRuleMisreadsAndStoresThemAsBefore) {
        {EntryLine("MY GAME.ZIP", "12", "Game"), EntryLine("*.ZIP", "1", "All"),
         EntryLine("LONGNAME1.ZIP", "55475", "Long")},
        {Warned(1, "doubtful entry: the name \"MY GAME.ZIP\" holds a space"),
-        Warned(2, "doubtful entry: the name \"*.ZIP\" holds a wildcard"),
+        Warned(2,
+               "doubtful entry: the name \"*.ZIP\" holds a wildcard; it begins with \"*\", "
+               "which marks a moved entry: it will never be moved"),
         Warned(3, "doubtful entry: the name \"LONGNAME1.ZIP\" is not 8.3")},
        {"MY GAME.ZIP|12|01-03-95|DIR1|0|1", "*.ZIP|1|01-03-95|DIR1|1|1",
         "LONGNAME1.ZI|55475|01-03-95|DIR1|2|1"},
