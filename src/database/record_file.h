@@ -40,9 +40,6 @@ class RecordFile {
 
   // Record `index` (0 to Count() - 1); beyond the end is a read error (100).
   Record Read(std::int32_t index);
-  // The bytes of record `index`, undecoded, for passes that only look or copy; valid until the
-  // next call on this file.
-  std::string_view ReadBytes(std::int32_t index);
   // The bytes of records `first` onward, undecoded, as many whole records as one read-ahead
   // holds (at least one), for passes from first to last that take a run of records at a time;
   // valid until the next call on this file.
@@ -64,6 +61,8 @@ class RecordFile {
 
  private:
   explicit RecordFile(DiskFile file);
+  // The bytes of record `index`, undecoded; valid until the next call on this file.
+  std::string_view ReadBytes(std::int32_t index);
   // Hands on the collected records up to the last whole block of the file, when there is one.
   void HandOnWholeBlocks();
   // Room for `size` more bytes after the collected records, where they are to be put.

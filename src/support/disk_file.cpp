@@ -137,11 +137,6 @@ WorkDirectoryLock::~WorkDirectoryLock() {
     fs_->Unlock(handle_);
 }
 
-void DeleteFile(FileSystem& fs, const std::string& name, FileRole role) {
-  if (const int code = fs.Remove(name))
-    Stop(code, role, Operation::kDelete, name);
-}
-
 void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role) {
   const int code = fs.Remove(name);
   if (code != 0 && code != 2)

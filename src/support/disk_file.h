@@ -78,8 +78,6 @@ class WorkDirectoryLock {
   bool held_ = true;
 };
 
-// Removes the closed file `name`.
-void DeleteFile(FileSystem& fs, const std::string& name, FileRole role);
 // Removes `name` when there is such an entry, of whatever kind (a dangling link included).
 void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role);
 // Whether `name` and `other` reach the same file by any route (see FileSystem::SameFile).
