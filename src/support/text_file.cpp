@@ -69,15 +69,16 @@ bool TextReader::ReadLine(Line& line) {
   int c = Peek();
   if (c < 0 || c == kCtrlZ)
     return false;
-  line = Line();
-  while (c >= 0 && c != kCtrlZ && c != '\r' && c != '\n') {
-    // The rest of the line in the buffer: up to a line end, a Ctrl-Z or the end of the buffer.
+  line.Assign({});
+  // The rest of the buffer up to a line end, a Ctrl-Z or the buffer's end, until a stop or the
+  // physical end is reached.
+  do {
     const char* begin = buffer_.get() + pos_;
     const std::size_t found = FindLineStop(begin, end_ - pos_);
     line.Append(std::string_view(begin, found));
     pos_ += found;
-    c = Peek();
-  }
+  } while (pos_ == end_ && Peek() >= 0);
+  c = pos_ < end_ ? static_cast<unsigned char>(buffer_[pos_]) : -1;
   if (c == '\r') {
     ++pos_;
     if (Peek() == '\n')

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veldan {
 
 void NormalizeLine(Line& line) {
@@ -33,33 +37,66 @@ std::uint64_t LoadWord(const char* bytes) {
          std::uint64_t{b[6]} << 48 | std::uint64_t{b[7]} << 56;
 }
 
-// Not zero exactly when a byte of `word` is a CR, LF or Ctrl-Z. (x - n...) & ~x & 0x80... marks a
-// byte below n (n at most 128) that way: all three are below 32, so a word with no byte below 32
-// (nearly every word of text) takes one test; otherwise a byte equal to b makes (x ^ b...) have
-// a zero byte.
+// (x - n...) & ~x & 0x80... marks each byte of x below n (n at most 128) with its high bit. Only
+// the lowest mark is sure: a mark above a true one may come from the borrow alone.
+std::uint64_t BytesBelow(std::uint64_t x, std::uint64_t n) { return (x - kOnes * n) & ~x & kHighs; }
+
+// Not zero exactly when a byte of `word` is a CR, LF or Ctrl-Z. All three are below 32, so a word
+// with no byte below 32 (nearly every word of text) takes one test; otherwise a byte equal to b
+// makes (x ^ b...) have a zero byte.
 std::uint64_t LineStopBits(std::uint64_t word) {
-  const auto bytes_below = [](std::uint64_t x, std::uint64_t n) {
-    return (x - kOnes * n) & ~x & kHighs;
-  };
-  if (bytes_below(word, 32) == 0)
+  if (BytesBelow(word, 32) == 0)
     return 0;
-  return bytes_below(word ^ (kOnes * '\r'), 1) | bytes_below(word ^ (kOnes * '\n'), 1) |
-         bytes_below(word ^ (kOnes * kCtrlZ), 1);
+  return BytesBelow(word ^ (kOnes * '\r'), 1) | BytesBelow(word ^ (kOnes * '\n'), 1) |
+         BytesBelow(word ^ (kOnes * kCtrlZ), 1);
 }
 
 bool WordHoldsLineStop(const char* bytes) { return LineStopBits(LoadWord(bytes)) != 0; }
 
 bool IsLineStop(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
+// The index of the lowest set bit of `bits` (not zero).
+std::size_t LowestSetBit(std::uint64_t bits) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<std::size_t>(__builtin_ctzll(bits));
+#else
+  std::size_t bit = 0;
+  while ((bits & 1u) == 0) {
+    bits >>= 1;
+    ++bit;
+  }
+  return bit;
+#endif
+}
+
+// The index of the lowest byte marked in `bits` (not zero), bytes counted from the lowest.
+std::size_t LowestMarkedByte(std::uint64_t bits) { return LowestSetBit(bits) / 8; }
+
 }  // namespace
 
 // The position of the first CR, LF or Ctrl-Z among the `size` bytes at `bytes`, or `size`.
-// Eight bytes are tested at a time, the rest one by one.
+// Eight bytes are tested at a time (sixteen where the processor compares bytes in one step), the
+// rest one by one; the lowest mark of a word's test is its first stop.
 std::size_t FindLineStop(const char* bytes, std::size_t size) {
   std::size_t at = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes a step with the processor's byte compares, where it has them; the last bytes
+  // a word at a time and one by one as below.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (; at + 16 <= size; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
+        _mm_cmpeq_epi8(chunk, ctrl_z));
+    if (const int marks = _mm_movemask_epi8(stops))
+      return at + LowestSetBit(static_cast<unsigned>(marks));
+  }
+#endif
   for (; at + 8 <= size; at += 8) {
-    if (WordHoldsLineStop(bytes + at))
-      break;
+    if (const std::uint64_t bits = LineStopBits(LoadWord(bytes + at)))
+      return at + LowestMarkedByte(bits);
   }
   for (; at < size; ++at) {
     if (IsLineStop(bytes[at]))

@@ -94,6 +94,29 @@ TEST(HoldsLineStopPaddedTest, FindsEveryStopWithinTheTextAndNoneAfterIt) {
   EXPECT_FALSE(HoldsLineStopPadded(other_controls.data(), 5));
 }
 
+// The first stop at any place, whatever bytes surround it: bytes one above a stop, controls and
+// high bytes are where a word-at-a-time test marks wrongly, and a second stop never hides the
+// first.
+TEST(FindLineStopTest, FindsTheFirstStopWhateverSurroundsIt) {
+  for (const char stop : {'\r', '\n', kCtrlZ}) {
+    for (const char around : {'A', ' ', '\x01', '\x0B', '\x0E', '\x1B', '\x1F', '\x80', '\xFF'}) {
+      for (std::size_t size = 1; size <= 24; ++size) {
+        const std::string plain(size, around);
+        EXPECT_EQ(FindLineStop(plain.data(), size), around == stop ? 0u : size);
+        for (std::size_t at = 0; at < size; ++at) {
+          std::string text = plain;
+          text[at] = stop;
+          if (at + 3 < size)
+            text[at + 3] = '\n';  // a later stop
+          SCOPED_TRACE("stop " + std::to_string(stop) + ", around " + std::to_string(around) +
+                       ", size " + std::to_string(size) + ", at " + std::to_string(at));
+          EXPECT_EQ(FindLineStop(text.data(), size), at);
+        }
+      }
+    }
+  }
+}
+
 TEST(BlanksTest, InsertingAtItsStartKeeps255Characters) {
   ASSERT_EQ(Blanks().view(), std::string(255, ' '));
   Line line = Blanks();
