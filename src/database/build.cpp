@@ -4,7 +4,6 @@
 #include "database/build.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,10 +126,11 @@ class Builder {
  private:
   // Reads one listing; false when the description store is full.
   bool ReadListing(const FileLine& file_line);
-  bool AddEntry(const Line& line);
+  bool AddEntry(const EntryColumns& entry);
   bool AddContinuation(const Line& line);
+  void AddDescription(std::string_view text);
   void WritePending();
-  BoundedText<20> BuildDay();
+  void StampBuildDay();
   void Finish();
 
   Platform& platform_;
@@ -138,82 +138,88 @@ class Builder {
   const BuildOptions& options_;
   FileDatabase database_;
   DescriptionStore store_;
-  FileRecord record_;
+  // The bytes of the record at hand: its DirFile is put in once per listing and its Date once
+  // per build day; each entry line puts in the rest.
+  FileRecordBytes record_{};
+  std::int16_t msg_count_ = 1;  // MsgCount of the record at hand
+  DescriptionRecordBytes line_{};
   bool pending_ = false;
   ReadResult result_;
-  // The DateStr of the last StampNow and the calendar date it was read for.
+  // The calendar date of the last StampNow, whose DateStr is in record_.
   std::optional<CalendarDate> stamped_date_;
-  BoundedText<20> stamped_text_;
 };
 
-// DateStr for the entry line at hand. DateStr depends on the calendar date alone, so the clock's
-// date is read for every entry and StampNow runs again only when that date has changed.
-BoundedText<20> Builder::BuildDay() {
+// Gives the record at hand the DateStr of its entry line. DateStr depends on the calendar date
+// alone, so the clock's date is read for every entry and StampNow runs again only when that date
+// has changed.
+void Builder::StampBuildDay() {
   const CalendarDate date = platform_.clock.Date();
-  if (!stamped_date_ || stamped_date_->year != date.year || stamped_date_->month != date.month ||
-      stamped_date_->day != date.day) {
-    stamped_text_ = StampNow(platform_.clock).DateStr;
-    stamped_date_ = date;
+  if (stamped_date_ && stamped_date_->year == date.year && stamped_date_->month == date.month &&
+      stamped_date_->day == date.day) {
+    return;
   }
-  return stamped_text_;
+  PutTextField<12>(StampNow(platform_.clock).DateStr.view(), record_.data() + kDateOffset);
+  stamped_date_ = date;
+}
+
+void Builder::AddDescription(std::string_view text) {
+  PutTextField<50>(text, line_.data());
+  store_.AppendEncoded(line_.data());
 }
 
 void Builder::WritePending() {
   if (!pending_)
     return;
-  database_.Write(database_.Count(), record_);
+  PutInt16Field(msg_count_, record_.data() + kMsgCountOffset);
+  database_.AppendEncoded(record_.data());
   pending_ = false;
 }
 
-bool Builder::AddEntry(const Line& line) {
+bool Builder::AddEntry(const EntryColumns& entry) {
   if (store_.Count() >= kMaxRecords)
     return false;
   ++result_.entries;
   WritePending();
-  record_.MsgStart = static_cast<std::int16_t>(store_.Count());
-  record_.MsgCount = 1;
-  // The columns as views, trimmed; the size without its thousands commas.
-  const std::string_view text = line.view();
-  std::array<char, kSizeWidth> digits{};
-  std::size_t size_length = 0;
-  for (const char c : Columns(text, kSizeColumn, kSizeWidth)) {
-    if (c != ',')
-      digits[size_length++] = c;
-  }
-  record_.FileName = TrimSpaces(Columns(text, kNameColumn, kNameWidth));
-  record_.Size = TrimSpaces(std::string_view(digits.data(), size_length));
-  const std::string_view description = TrimSpaces(Columns(text, kDescriptionColumn));
-  record_.Date = BuildDay();
-  store_.Write(store_.Count(), DescriptionRecord{description});
+  PutInt16Field(static_cast<std::int16_t>(store_.Count()), record_.data() + kMsgStartOffset);
+  msg_count_ = 1;
+  PutTextField<12>(entry.name(), record_.data() + kFileNameOffset);
+  PutTextField<12>(entry.size(), record_.data() + kSizeOffset);
+  StampBuildDay();
+  AddDescription(entry.description());
   pending_ = true;
   return true;
 }
 
 bool Builder::AddContinuation(const Line& line) {
-  if (store_.Count() >= kMaxRecords || (pending_ && record_.MsgCount >= kMaxMsgCount)) {
+  if (store_.Count() >= kMaxRecords || (pending_ && msg_count_ >= kMaxMsgCount)) {
     return false;
   }
   // Before the listing's first entry the line still goes into the store, unreferenced.
   if (pending_)
-    ++record_.MsgCount;
-  store_.Write(store_.Count(), DescriptionRecord{Columns(line.view(), kDescriptionColumn)});
+    ++msg_count_;
+  AddDescription(Columns(line.view(), kDescriptionColumn));
   return true;
 }
 
 bool Builder::ReadListing(const FileLine& file_line) {
   platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
-  record_.DirFile = file_line.dir_file;
+  PutTextField<128>(file_line.dir_file.view(), record_.data() + kDirFileOffset);
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
 
   TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
   ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
   Line line;
   while (listing.ReadLine(line)) {
-    const bool entry = IsEntryLine(line.view());
-    const bool stored = entry ? AddEntry(line) : AddContinuation(line);
-    if (!stored)
-      return false;
-    lint.Feed(line, entry ? ListingLineKind::kEntry : ListingLineKind::kDescription);
+    if (IsEntryLine(line.view())) {
+      const EntryColumns entry(line.view());
+      if (!AddEntry(entry))
+        return false;
+      lint.FeedEntry(line, entry);
+    } else {
+      if (!AddContinuation(line))
+        return false;
+      lint.FeedDescription(line);
+    }
   }
   listing.Close();
   WritePending();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "database/listing_layout.h"
@@ -30,35 +31,35 @@ std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// What a character is to a DOS file name. Letters include the characters above 127, which
-// code page 437 uses for accented ones.
-enum class NameClass : unsigned char {
-  kNotAllowed,
-  kLetterOrDigit,
-  kPunctuation,
-  kSpace,
-  kWildcard,
-  kDot
-};
+// What a character is to a DOS file name. Letters include the characters above 127, which code
+// page 437 uses for accented ones.
+enum NameClass : unsigned { kNotAllowed, kLetterOrDigit, kPunctuation, kSpace, kWildcard, kDot };
 
-constexpr std::array<NameClass, 256> MakeNameClasses() {
-  std::array<NameClass, 256> classes{};
+// Per character, a count of one in the eight bits of its class: summed over a name, they count
+// its characters of each class. A name comes from a line, so it has at most 255 characters and
+// no count overflows.
+constexpr std::uint64_t One(NameClass name_class) { return std::uint64_t{1} << (8 * name_class); }
+constexpr unsigned CountOf(std::uint64_t counts, NameClass name_class) {
+  return static_cast<unsigned>(counts >> (8 * name_class)) & 255u;
+}
+
+constexpr std::array<std::uint64_t, 256> MakeNameClasses() {
+  std::array<std::uint64_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     const bool letter_or_digit =
         c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    classes[static_cast<std::size_t>(c)] =
-        letter_or_digit ? NameClass::kLetterOrDigit : NameClass::kNotAllowed;
+    classes[static_cast<std::size_t>(c)] = One(letter_or_digit ? kLetterOrDigit : kNotAllowed);
   }
   for (const char c : std::string_view("!#$%&'()-@^_`{}~"))
-    classes[static_cast<unsigned char>(c)] = NameClass::kPunctuation;
-  classes[' '] = NameClass::kSpace;
-  classes['*'] = NameClass::kWildcard;
-  classes['?'] = NameClass::kWildcard;
-  classes['.'] = NameClass::kDot;
+    classes[static_cast<unsigned char>(c)] = One(kPunctuation);
+  classes[' '] = One(kSpace);
+  classes['*'] = One(kWildcard);
+  classes['?'] = One(kWildcard);
+  classes['.'] = One(kDot);
   return classes;
 }
 
-constexpr std::array<NameClass, 256> kNameClasses = MakeNameClasses();
+constexpr std::array<std::uint64_t, 256> kNameClasses = MakeNameClasses();
 
 // What keeps `name` from being a DOS file name (8.3); nullptr when it is one. `*bad` receives
 // the character that is not allowed, for kBadCharacter.
@@ -66,39 +67,32 @@ constexpr const char* kBadCharacter = "holds the character";
 const char* NameProblem(std::string_view name, char* bad) {
   if (name.empty())
     return "is missing";
-  // One pass over the name that notes the classes seen (a bit each) and the dots, then the
-  // faults in the order they are told.
-  const auto bit = [](NameClass name_class) { return 1u << static_cast<unsigned>(name_class); };
-  unsigned seen = 0;
-  int dots = 0;
-  std::size_t dot = name.size();
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const NameClass name_class = kNameClasses[static_cast<unsigned char>(name[i])];
-    seen |= bit(name_class);
-    if (name_class == NameClass::kDot && dots++ == 0)
-      dot = i;
-  }
-  if ((seen & bit(NameClass::kSpace)) != 0)
+  // One pass that counts the characters of each class, then the faults in the order they are
+  // told.
+  std::uint64_t counts = 0;
+  for (const char c : name) counts += kNameClasses[static_cast<unsigned char>(c)];
+  if (CountOf(counts, kSpace) != 0)
     return "holds a space";
-  if ((seen & bit(NameClass::kWildcard)) != 0)
+  if (CountOf(counts, kWildcard) != 0)
     return "holds a wildcard";
-  if ((seen & bit(NameClass::kNotAllowed)) != 0) {
-    for (const char c : name) {
-      if (kNameClasses[static_cast<unsigned char>(c)] == NameClass::kNotAllowed) {
-        *bad = c;
-        break;
-      }
-    }
+  if (CountOf(counts, kNotAllowed) != 0) {
+    *bad = *std::find_if(name.begin(), name.end(), [](char c) {
+      return kNameClasses[static_cast<unsigned char>(c)] == One(kNotAllowed);
+    });
     return kBadCharacter;
   }
-  if ((seen & bit(NameClass::kLetterOrDigit)) == 0)
+  if (CountOf(counts, kLetterOrDigit) == 0)
     return "has no letter or digit";
+  const unsigned dots = CountOf(counts, kDot);
   if (dots > 1)
     return "has more than one dot";
-  const std::size_t extension = dot == name.size() ? 0 : name.size() - dot - 1;
-  if (dot == 0 || dot > 8 || extension > 3)
-    return "is not 8.3";
-  return nullptr;
+  if (dots == 0)
+    return name.size() > 8 ? "is not 8.3" : nullptr;
+  // The one dot must have 1 to 8 characters before it and at most 3 after it (looked for from
+  // the end, where it is near).
+  std::size_t dot = name.size() - 1;
+  while (name[dot] != '.') --dot;
+  return dot == 0 || dot > 8 || name.size() - dot - 1 > 3 ? "is not 8.3" : nullptr;
 }
 
 // Why `name` is no DOS file name, for a warning; "" when it is one.
@@ -174,34 +168,37 @@ void ListingLint::Warn(Kind kind, const std::string& text) {
   ++group.count;
 }
 
-void ListingLint::Feed(const Line& line, ListingLineKind kind) {
+void ListingLint::FeedEntry(const Line& line, const EntryColumns& entry) {
+  ++number_;
+  if (entries_++ == 0)
+    before_first_ = number_ - 1;
+  LookAtEntry(line.view(), entry);
+  NoteCut(entry.description().size());
+}
+
+void ListingLint::FeedDescription(const Line& line) {
   ++number_;
   const std::string_view text = line.view();
-  const std::string_view description = Columns(text, kDescriptionColumn);
-  std::size_t stored_length = 0;
-  if (kind == ListingLineKind::kEntry) {
-    if (entries_++ == 0)
-      before_first_ = number_ - 1;
-    LookAtEntry(line);
-    stored_length = TrimSpaces(description).size();
-  } else {
-    const bool entry_like = LookAtDescription(line);
-    // Only the last spaces of a line may go past the 50 characters unseen.
-    stored_length = description.size();
-    while (stored_length > 0 && description[stored_length - 1] == ' ') --stored_length;
-    const std::string_view lost = TrimSpaces(text.substr(0, kDescriptionColumn - 1));
-    if (!entry_like && entries_ > 0 && !lost.empty()) {
-      Warn(kLostStart, "a description line is read from column 32: the text before it, " +
-                           Quoted(lost) + ", is dropped");
-    }
+  const bool entry_like = LookAtDescription(line);
+  const std::string_view lost = TrimSpaces(text.substr(0, kDescriptionColumn - 1));
+  if (!entry_like && entries_ > 0 && !lost.empty()) {
+    Warn(kLostStart, "a description line is read from column 32: the text before it, " +
+                         Quoted(lost) + ", is dropped");
   }
+  // Only the last spaces of a line may go past the 50 characters unseen.
+  const std::string_view description = Columns(text, kDescriptionColumn);
+  std::size_t stored_length = description.size();
+  while (stored_length > 0 && description[stored_length - 1] == ' ') --stored_length;
+  NoteCut(stored_length);
+}
+
+void ListingLint::NoteCut(std::size_t stored_length) {
   if (stored_length > kDescriptionWidth && cut_++ == 0)
     first_cut_ = number_;
 }
 
-void ListingLint::LookAtEntry(const Line& line) {
-  const std::string_view text = line.view();
-  const std::string_view name = TrimSpaces(Columns(text, kNameColumn, kNameWidth));
+void ListingLint::LookAtEntry(std::string_view text, const EntryColumns& entry) {
+  const std::string_view name = entry.name();
   // A rule holds nothing but hyphens and spaces (an entry line stops at its first character).
   std::size_t other = 0;
   while (other < text.size() && (text[other] == '-' || text[other] == ' ')) ++other;
@@ -210,13 +207,7 @@ void ListingLint::LookAtEntry(const Line& line) {
                     Quoted(BoundedText<12>(name).view()));
     return;
   }
-  std::array<char, kSizeWidth> digits{};
-  std::size_t size_length = 0;
-  for (const char c : Columns(text, kSizeColumn, kSizeWidth)) {
-    if (c != ',')
-      digits[size_length++] = c;
-  }
-  const std::string_view size = TrimSpaces(std::string_view(digits.data(), size_length));
+  const std::string_view size = entry.size();
   const bool date = DateAt(text, kDateColumn - 1) != 0;
   // The common case, a well-formed entry, is told apart with no text made.
   char bad = 0;

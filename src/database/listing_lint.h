@@ -9,12 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "database/listing_layout.h"
 #include "support/bounded_text.h"
 
 namespace veldan {
-
-// How the build took a line of a listing.
-enum class ListingLineKind { kEntry, kDescription };
 
 class ListingLint {
  public:
@@ -23,9 +21,11 @@ class ListingLint {
 
   ListingLint(std::string listing, std::string dir_file);
 
-  // The next line of the listing as the build read and stored it (lines are numbered from 1 in
-  // the order they are fed).
-  void Feed(const Line& line, ListingLineKind kind);
+  // The next line of the listing as the build read and stored it, an entry line with the
+  // columns the build cut from it, or a description line (lines are numbered from 1 in the
+  // order they are fed).
+  void FeedEntry(const Line& line, const EntryColumns& entry);
+  void FeedDescription(const Line& line);
 
   // The lines for standard error once the listing is read: first the report ("veldan:
   // LISTING: 4 entries, 9 description lines, for DIR"), then the warnings in GNU style
@@ -41,7 +41,9 @@ class ListingLint {
   };
 
   void Warn(Kind kind, const std::string& text);
-  void LookAtEntry(const Line& line);
+  // Counts a line whose stored description is `stored_length` characters long.
+  void NoteCut(std::size_t stored_length);
+  void LookAtEntry(std::string_view text, const EntryColumns& entry);
   // True when the description line looks like an entry line that missed the column rule.
   bool LookAtDescription(const Line& line);
 

@@ -10,23 +10,10 @@
 namespace veldan {
 namespace {
 
-// Into a field already zeroed: the length byte and the characters.
-template <std::size_t N>
-void PutText(const BoundedText<N>& text, char* at) {
-  at[0] = static_cast<char>(text.size());
-  std::copy_n(text.view().data(), text.size(), at + 1);
-}
-
 template <std::size_t N>
 BoundedText<N> GetText(const char* at) {
   const std::size_t length = std::min<std::size_t>(static_cast<unsigned char>(at[0]), N);
   return BoundedText<N>(std::string_view(at + 1, length));
-}
-
-void PutInt16(std::int16_t value, char* at) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  at[0] = static_cast<char>(bits & 0xFFu);
-  at[1] = static_cast<char>(bits >> 8);
 }
 
 // No DOS file name begins with the mark's "*": any name that does counts as moved.
@@ -36,20 +23,17 @@ bool IsMovedName(std::string_view name) {
 
 }  // namespace
 
-// The record is zeroed whole first (one fixed-size fill), then its fields are put in.
 void Encode(const FileRecord& record, char* bytes) {
-  std::fill_n(bytes, kFileRecordSize, '\0');
-  PutText(record.FileName, bytes + kFileNameOffset);
-  PutText(record.Size, bytes + kSizeOffset);
-  PutText(record.Date, bytes + kDateOffset);
-  PutText(record.DirFile, bytes + kDirFileOffset);
-  PutInt16(record.MsgStart, bytes + kMsgStartOffset);
-  PutInt16(record.MsgCount, bytes + kMsgCountOffset);
+  PutTextField<12>(record.FileName.view(), bytes + kFileNameOffset);
+  PutTextField<12>(record.Size.view(), bytes + kSizeOffset);
+  PutTextField<12>(record.Date.view(), bytes + kDateOffset);
+  PutTextField<128>(record.DirFile.view(), bytes + kDirFileOffset);
+  PutInt16Field(record.MsgStart, bytes + kMsgStartOffset);
+  PutInt16Field(record.MsgCount, bytes + kMsgCountOffset);
 }
 
 void Encode(const DescriptionRecord& record, char* bytes) {
-  std::fill_n(bytes, kDescriptionRecordSize, '\0');
-  PutText(record.Text, bytes);
+  PutTextField<50>(record.Text.view(), bytes);
 }
 
 void Decode(const char* bytes, FileRecord* record) {

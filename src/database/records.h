@@ -3,6 +3,7 @@
 // are 16-bit little-endian. A length byte above a field's capacity reads as the capacity.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +72,13 @@ using DescriptionRecordBytes = std::array<char, kDescriptionRecordSize>;
 
 void Encode(const FileRecord& record, char* bytes);
 void Encode(const DescriptionRecord& record, char* bytes);
+
+// One field at a time, for a writer that keeps a record's bytes and changes only some of its
+// fields from one record to the next: the text field of capacity N at `field` (a length byte,
+// then what fits of `text`, the rest zero), and a 16-bit integer field.
+template <std::size_t N>
+void PutTextField(std::string_view text, char* field);
+void PutInt16Field(std::int16_t value, char* field);
 void Decode(const char* bytes, FileRecord* record);
 void Decode(const char* bytes, DescriptionRecord* record);
 
@@ -112,6 +120,21 @@ inline std::int16_t GetInt16(const char* at) {
 }
 
 }  // namespace record_bytes
+
+// In the header, so that the zeroing of a field of known size is done in place.
+template <std::size_t N>
+void PutTextField(std::string_view text, char* field) {
+  const std::size_t length = text.size() < N ? text.size() : N;
+  std::fill_n(field, N + 1, '\0');
+  field[0] = static_cast<char>(length);
+  std::copy_n(text.data(), length, field + 1);
+}
+
+inline void PutInt16Field(std::int16_t value, char* field) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  field[0] = static_cast<char>(bits & 0xFFu);
+  field[1] = static_cast<char>(bits >> 8);
+}
 
 // In the header, so that passes over every record read only the fields they use.
 inline FileRecordFields FieldsOf(const char* bytes) {

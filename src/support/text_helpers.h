@@ -34,9 +34,11 @@ inline std::string_view Columns(std::string_view text, std::size_t column,
 
 // `text` without its leading and trailing spaces (character 32 only).
 inline std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin != end && *begin == ' ') ++begin;
+  while (end != begin && end[-1] == ' ') --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 // The Ctrl-Z that ends a DOS text file.
