@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,90 @@ std::string Join(const std::string& directory, const std::string& part) {
   if (directory.back() == '/')
     return directory + part;
   return directory + "/" + part;
+}
+
+// Whether a file is at a path, and which.
+struct FileId {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+bool SameId(const FileId& a, const FileId& b) {
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+// What `path` reaches into `id`; a status query that fails for a reason other than "does not
+// exist" answers its failure code.
+int IdOf(const std::string& path, FileId* id) {
+  struct stat info {};
+  id->exists = stat(path.c_str(), &info) == 0;
+  if (!id->exists)
+    return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
+  id->device = info.st_dev;
+  id->inode = info.st_ino;
+  return 0;
+}
+
+// One name of a same-file query, looked up once. For a name whose file does not exist, the
+// file that creating it would make and that file's directory are worked out when first needed.
+struct LookedUp {
+  std::string path;
+  FileId file;
+  std::optional<std::string> created;  // the path opening it with O_CREAT would create
+  std::optional<FileId> directory;     // what holds `created`
+};
+
+int LookUp(const std::string& name, LookedUp* looked_up) {
+  if (const int code = ResolveName(name, &looked_up->path))
+    return code;
+  return IdOf(looked_up->path, &looked_up->file);
+}
+
+const std::string& CreatedPath(LookedUp* name) {
+  if (!name->created)
+    name->created = CreatedThrough(name->path);
+  return *name->created;
+}
+
+std::string LastPartOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int DirectoryOfCreated(LookedUp* name, FileId* directory) {
+  if (!name->directory) {
+    FileId id;
+    if (const int code = IdOf(ParentOf(CreatedPath(name)), &id))
+      return code;
+    name->directory = id;
+  }
+  *directory = *name->directory;
+  return 0;
+}
+
+// Whether `a` and `b` reach the same file into `same` (see FileSystem::FindSameFile).
+int CompareLookedUp(LookedUp* a, LookedUp* b, bool* same) {
+  *same = false;
+  if (a->file.exists || b->file.exists) {
+    *same = SameId(a->file, b->file);
+    return 0;
+  }
+  // Neither exists yet: the same file once created, when the directories are one and the last
+  // parts match as the lookup matches them. A symbolic link that leads nowhere creates the
+  // file at its end. The directories are asked only for names that can still match.
+  if (!SameIgnoringCase(LastPartOf(CreatedPath(a)), LastPartOf(CreatedPath(b)).c_str()))
+    return 0;
+  FileId directory_a;
+  FileId directory_b;
+  if (const int code = DirectoryOfCreated(a, &directory_a))
+    return code;
+  if (!directory_a.exists)
+    return 0;
+  if (const int code = DirectoryOfCreated(b, &directory_b))
+    return code;
+  *same = SameId(directory_a, directory_b);
+  return 0;
 }
 
 }  // namespace
@@ -351,49 +436,28 @@ int RealFileSystem::Probe(const std::string& name, EntryKind* kind) {
   return 0;
 }
 
-int RealFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
-  *same = false;
-  if (HasNul(a) || HasNul(b) || a.empty() || b.empty())
+int RealFileSystem::FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                                 std::size_t* found) {
+  *found = others.size();
+  if (HasNul(name) || name.empty())
     return 0;
-  std::string path_a;
-  std::string path_b;
-  if (const int code = ResolveName(a, &path_a))
+  LookedUp looked_up;
+  if (const int code = LookUp(name, &looked_up))
     return code;
-  if (const int code = ResolveName(b, &path_b))
-    return code;
-  struct stat info_a {};
-  struct stat info_b {};
-  const bool exists_a = stat(path_a.c_str(), &info_a) == 0;
-  if (!exists_a && errno != ENOENT && errno != ENOTDIR)
-    return MapError(errno, Direction::kRead);
-  const bool exists_b = stat(path_b.c_str(), &info_b) == 0;
-  if (!exists_b && errno != ENOENT && errno != ENOTDIR)
-    return MapError(errno, Direction::kRead);
-  if (exists_a || exists_b) {
-    *same =
-        exists_a && exists_b && info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
-    return 0;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    if (HasNul(others[i]) || others[i].empty())
+      continue;
+    LookedUp other;
+    bool same = false;
+    if (const int code = LookUp(others[i], &other))
+      return code;
+    if (const int code = CompareLookedUp(&looked_up, &other, &same))
+      return code;
+    if (same) {
+      *found = i;
+      return 0;
+    }
   }
-  // Neither exists yet: the same file once created, when the directories are one and the last
-  // parts match as the lookup matches them. A symbolic link that leads nowhere creates the
-  // file at its end.
-  const std::string created_a = CreatedThrough(path_a);
-  const std::string created_b = CreatedThrough(path_b);
-  const std::size_t slash_a = created_a.find_last_of('/');
-  const std::size_t slash_b = created_b.find_last_of('/');
-  const std::string last_a =
-      slash_a == std::string::npos ? created_a : created_a.substr(slash_a + 1);
-  const std::string last_b =
-      slash_b == std::string::npos ? created_b : created_b.substr(slash_b + 1);
-  if (!SameIgnoringCase(last_a, last_b.c_str()))
-    return 0;
-  struct stat directory_a {};
-  struct stat directory_b {};
-  if (stat(ParentOf(created_a).c_str(), &directory_a) != 0 ||
-      stat(ParentOf(created_b).c_str(), &directory_b) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
-  }
-  *same = directory_a.st_dev == directory_b.st_dev && directory_a.st_ino == directory_b.st_ino;
   return 0;
 }
 

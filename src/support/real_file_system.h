@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/file_system.h"
 
@@ -27,7 +28,8 @@ class RealFileSystem : public FileSystem {
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
   int Probe(const std::string& name, EntryKind* kind) override;
-  int SameFile(const std::string& a, const std::string& b, bool* same) override;
+  int FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                   std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 };
