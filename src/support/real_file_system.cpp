@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ namespace {
 constexpr FileHandle kStandardInput = -2;
 
 enum class Direction { kRead, kWrite };
+
+// The entry names of the directories one call has read, by the directory's path as the lookup
+// joined it: within that call each directory is read at most once. Never kept past the call,
+// so no name another process made or removed in between is missed.
+using DirectoryEntries = std::map<std::string, std::vector<std::string>>;
 
 // The system would read such a name only up to its NUL: a different, shorter name.
 bool HasNul(const std::string& name) { return name.find('\0') != std::string::npos; }
@@ -66,15 +72,13 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   return true;
 }
 
-// The entry of `directory` whose name equals `part` without regard to case into `found`: the
-// first in sorted order when there are several, empty when there is none or the directory does
-// not exist. A directory that exists but cannot be read answers its failure code.
-int MatchIgnoringCase(const std::string& directory, const std::string& part, std::string* found) {
-  found->clear();
+// Hands each entry name of `directory` to `visit`. A directory that does not exist has none; one
+// that exists but cannot be read answers its failure code.
+template <typename Visit>
+int ForEachEntry(const std::string& directory, Visit visit) {
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr)
     return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
-  std::vector<std::string> matches;
   int error = 0;
   for (;;) {
     errno = 0;
@@ -83,12 +87,41 @@ int MatchIgnoringCase(const std::string& directory, const std::string& part, std
       error = errno;
       break;
     }
-    if (SameIgnoringCase(part, entry->d_name))
-      matches.emplace_back(entry->d_name);
+    visit(entry->d_name);
   }
   closedir(dir);
-  if (error != 0)
-    return MapError(error, Direction::kRead);
+  return error != 0 ? MapError(error, Direction::kRead) : 0;
+}
+
+// The entry of `directory` whose name equals `part` without regard to case into `found`: the
+// first in sorted order when there are several, empty when there is none or the directory does
+// not exist. A directory that exists but cannot be read answers its failure code. With
+// `entries`, the directory is read only when it is not there yet, and its names are kept there.
+int MatchIgnoringCase(const std::string& directory, const std::string& part,
+                      DirectoryEntries* entries, std::string* found) {
+  found->clear();
+  std::vector<std::string> matches;
+  if (entries == nullptr) {
+    if (const int code = ForEachEntry(directory, [&](const char* entry) {
+          if (SameIgnoringCase(part, entry))
+            matches.emplace_back(entry);
+        })) {
+      return code;
+    }
+  } else {
+    auto known = entries->find(directory);
+    if (known == entries->end()) {
+      std::vector<std::string> names;
+      if (const int code =
+              ForEachEntry(directory, [&names](const char* entry) { names.emplace_back(entry); }))
+        return code;
+      known = entries->emplace(directory, std::move(names)).first;
+    }
+    for (const std::string& entry : known->second) {
+      if (SameIgnoringCase(part, entry.c_str()))
+        matches.push_back(entry);
+    }
+  }
   if (!matches.empty())
     *found = *std::min_element(matches.begin(), matches.end());
   return 0;
@@ -119,6 +152,50 @@ std::string Join(const std::string& directory, const std::string& part) {
   if (directory.back() == '/')
     return directory + part;
   return directory + "/" + part;
+}
+
+// ResolveName, reading each directory through `entries` when it is given.
+int Resolve(const std::string& name, DirectoryEntries* entries, std::string* resolved_path) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
+  std::size_t start = 0;
+  bool matching = true;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos)
+      end = path.size();
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty())
+      continue;
+    std::string next = Join(resolved, part);
+    if (matching && part != "." && part != "..") {
+      struct stat info {};
+      if (lstat(next.c_str(), &info) != 0) {
+        // Only a name that does not exist is looked for in other cases; a part on the way that
+        // is no directory leaves the rest as written, for the call to answer "path not found".
+        const int error = errno;
+        if (error != ENOENT && error != ENOTDIR)
+          return MapError(error, Direction::kRead);
+        std::string found;
+        if (error == ENOENT) {
+          if (const int code = MatchIgnoringCase(resolved, part, entries, &found))
+            return code;
+        }
+        if (found.empty()) {
+          matching = false;  // the rest does not exist yet: used as written
+        } else {
+          next = Join(resolved, found);
+        }
+      }
+    }
+    resolved = next;
+  }
+  if (!path.empty() && path.back() == '/')
+    resolved += '/';
+  *resolved_path = resolved;
+  return 0;
 }
 
 // Whether a file is at a path, and which.
@@ -153,8 +230,8 @@ struct LookedUp {
   std::optional<FileId> directory;     // what holds `created`
 };
 
-int LookUp(const std::string& name, LookedUp* looked_up) {
-  if (const int code = ResolveName(name, &looked_up->path))
+int LookUp(const std::string& name, DirectoryEntries* entries, LookedUp* looked_up) {
+  if (const int code = Resolve(name, entries, &looked_up->path))
     return code;
   return IdOf(looked_up->path, &looked_up->file);
 }
@@ -208,46 +285,7 @@ int CompareLookedUp(LookedUp* a, LookedUp* b, bool* same) {
 }  // namespace
 
 int ResolveName(const std::string& name, std::string* resolved_path) {
-  std::string path = name;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
-  std::size_t start = 0;
-  bool matching = true;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos)
-      end = path.size();
-    const std::string part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty())
-      continue;
-    std::string next = Join(resolved, part);
-    if (matching && part != "." && part != "..") {
-      struct stat info {};
-      if (lstat(next.c_str(), &info) != 0) {
-        // Only a name that does not exist is looked for in other cases; a part on the way that
-        // is no directory leaves the rest as written, for the call to answer "path not found".
-        const int error = errno;
-        if (error != ENOENT && error != ENOTDIR)
-          return MapError(error, Direction::kRead);
-        std::string found;
-        if (error == ENOENT) {
-          if (const int code = MatchIgnoringCase(resolved, part, &found))
-            return code;
-        }
-        if (found.empty()) {
-          matching = false;  // the rest does not exist yet: used as written
-        } else {
-          next = Join(resolved, found);
-        }
-      }
-    }
-    resolved = next;
-  }
-  if (!path.empty() && path.back() == '/')
-    resolved += '/';
-  *resolved_path = resolved;
-  return 0;
+  return Resolve(name, nullptr, resolved_path);
 }
 
 int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
@@ -441,15 +479,16 @@ int RealFileSystem::FindSameFile(const std::string& name, const std::vector<std:
   *found = others.size();
   if (HasNul(name) || name.empty())
     return 0;
+  DirectoryEntries entries;
   LookedUp looked_up;
-  if (const int code = LookUp(name, &looked_up))
+  if (const int code = LookUp(name, &entries, &looked_up))
     return code;
   for (std::size_t i = 0; i < others.size(); ++i) {
     if (HasNul(others[i]) || others[i].empty())
       continue;
     LookedUp other;
     bool same = false;
-    if (const int code = LookUp(others[i], &other))
+    if (const int code = LookUp(others[i], &entries, &other))
       return code;
     if (const int code = CompareLookedUp(&looked_up, &other, &same))
       return code;

@@ -28,6 +28,7 @@ class RealFileSystem : public FileSystem {
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
   int Probe(const std::string& name, EntryKind* kind) override;
+  // Each directory the lookups need is read at most once in a call.
   int FindSameFile(const std::string& name, const std::vector<std::string>& others,
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;

@@ -303,6 +303,17 @@ TEST_F(RealFileSystemTest, FindSameFileAnswersTheFirstNameThatReachesTheSameFile
             (std::set<std::string>{"dangling", "hard", "soft", "sub", "veldan.dat"}));
 }
 
+// The directories read for one call are not kept for the next: a directory made in between
+// is found under another case.
+TEST_F(RealFileSystemTest, FindSameFileSeesEntriesMadeSinceTheLastCall) {
+  std::size_t found = 99;
+  ASSERT_EQ(fs_.FindSameFile("BOARD\\dir1", {"board\\DIR1"}, &found), 0);
+  EXPECT_EQ(found, 1u);
+  stdfs::create_directory("board");
+  ASSERT_EQ(fs_.FindSameFile("BOARD\\dir1", {"board\\DIR1"}, &found), 0);
+  EXPECT_EQ(found, 0u);
+}
+
 // A directory that can be searched but not read: its entries are reached by their exact names,
 // and a name that needs a look at its entries to be matched without regard to case fails with
 // the code of that directory read (5), never as "not found", so nothing is created beside it.
