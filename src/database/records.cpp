@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/activity_log.h"
 #include "support/disk_file.h"
@@ -50,12 +51,10 @@ void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetTe
 bool IsMoved(const FileRecord& record) { return IsMovedName(record.FileName.view()); }
 
 bool IsOwnFile(FileSystem& fs, const std::string& name, FileRole role) {
-  for (const char* own : {kDatabaseFileName, kDescriptionFileName, kPackFileName, kLogFileName,
-                          kNewDatabaseFileName, kNewDescriptionFileName}) {
-    if (IsSameFile(fs, name, own, role))
-      return true;
-  }
-  return false;
+  static const std::vector<std::string> kOwnFiles = {kDatabaseFileName,    kDescriptionFileName,
+                                                     kPackFileName,        kLogFileName,
+                                                     kNewDatabaseFileName, kNewDescriptionFileName};
+  return FindSameFile(fs, name, kOwnFiles, role) < kOwnFiles.size();
 }
 
 }  // namespace veldan

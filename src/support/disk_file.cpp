@@ -143,11 +143,12 @@ void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role) {
     Stop(code, role, Operation::kDelete, name);
 }
 
-bool IsSameFile(FileSystem& fs, const std::string& name, const std::string& other, FileRole role) {
-  bool same = false;
-  if (const int code = fs.SameFile(name, other, &same))
+std::size_t FindSameFile(FileSystem& fs, const std::string& name,
+                         const std::vector<std::string>& others, FileRole role) {
+  std::size_t found = others.size();
+  if (const int code = fs.FindSameFile(name, others, &found))
     Stop(code, role, Operation::kLookUp, name);
-  return same;
+  return found;
 }
 
 void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role) {

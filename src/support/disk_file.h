@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/file_system.h"
 #include "support/io_failure.h"
@@ -80,8 +81,11 @@ class WorkDirectoryLock {
 
 // Removes `name` when there is such an entry, of whatever kind (a dangling link included).
 void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role);
-// Whether `name` and `other` reach the same file by any route (see FileSystem::SameFile).
-bool IsSameFile(FileSystem& fs, const std::string& name, const std::string& other, FileRole role);
+// The index of the first of `others` that reaches the same file as `name` by any route, or
+// `others.size()` when none does (see FileSystem::FindSameFile); a failing lookup is the I/O
+// failure stop, naming `name`.
+std::size_t FindSameFile(FileSystem& fs, const std::string& name,
+                         const std::vector<std::string>& others, FileRole role);
 // Puts the closed file `from` in place of `to` in one step.
 void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role);
 // Makes the entries of the directory holding `name` durable. A directory that cannot be opened

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace veldan {
 
@@ -66,10 +67,15 @@ class FileSystem {
   // What `name` is: kNone when neither it nor a directory on its way exists. A status query or
   // directory read that fails for another reason answers its failure code.
   virtual int Probe(const std::string& name, EntryKind* kind) = 0;
-  // Whether `a` and `b` reach the same file by any route: the same device and inode when both
-  // exist; when neither does, the same directory and the same last part, ignoring the case of
-  // ASCII letters (the file each name would create). A failing lookup answers its code.
-  virtual int SameFile(const std::string& a, const std::string& b, bool* same) = 0;
+  // Which of `others` reaches the same file as `name` by any route: into `*found` the index of
+  // the first that does, `others.size()` when none does. Two names reach the same file when
+  // both exist with the same device and inode; when neither does, when they lie in the same
+  // directory with the same last part, ignoring the case of ASCII letters (the file each would
+  // create, a symbolic link that leads nowhere creating the file at its end). An empty name,
+  // or one that holds a NUL, reaches no file. Each name is looked up once, `name` first, then
+  // the others in order until one matches; a failing lookup answers its code.
+  virtual int FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                           std::size_t* found) = 0;
   // Takes an exclusive lock on the current directory without waiting, held until Unlock or
   // the end of the process; kLockViolation when another process holds it.
   virtual int LockWorkDirectory(FileHandle* handle) = 0;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ namespace {
 constexpr FileHandle kStandardInput = -2;
 
 enum class Direction { kRead, kWrite };
+
+// The entry names of the directories one call has read, by the directory's path as the lookup
+// joined it: within that call each directory is read at most once. Never kept past the call,
+// so no name another process made or removed in between is missed.
+using DirectoryEntries = std::map<std::string, std::vector<std::string>>;
 
 // The system would read such a name only up to its NUL: a different, shorter name.
 bool HasNul(const std::string& name) { return name.find('\0') != std::string::npos; }
@@ -65,15 +72,13 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   return true;
 }
 
-// The entry of `directory` whose name equals `part` without regard to case into `found`: the
-// first in sorted order when there are several, empty when there is none or the directory does
-// not exist. A directory that exists but cannot be read answers its failure code.
-int MatchIgnoringCase(const std::string& directory, const std::string& part, std::string* found) {
-  found->clear();
+// Hands each entry name of `directory` to `visit`. A directory that does not exist has none; one
+// that exists but cannot be read answers its failure code.
+template <typename Visit>
+int ForEachEntry(const std::string& directory, Visit visit) {
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr)
     return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
-  std::vector<std::string> matches;
   int error = 0;
   for (;;) {
     errno = 0;
@@ -82,12 +87,41 @@ int MatchIgnoringCase(const std::string& directory, const std::string& part, std
       error = errno;
       break;
     }
-    if (SameIgnoringCase(part, entry->d_name))
-      matches.emplace_back(entry->d_name);
+    visit(entry->d_name);
   }
   closedir(dir);
-  if (error != 0)
-    return MapError(error, Direction::kRead);
+  return error != 0 ? MapError(error, Direction::kRead) : 0;
+}
+
+// The entry of `directory` whose name equals `part` without regard to case into `found`: the
+// first in sorted order when there are several, empty when there is none or the directory does
+// not exist. A directory that exists but cannot be read answers its failure code. With
+// `entries`, the directory is read only when it is not there yet, and its names are kept there.
+int MatchIgnoringCase(const std::string& directory, const std::string& part,
+                      DirectoryEntries* entries, std::string* found) {
+  found->clear();
+  std::vector<std::string> matches;
+  if (entries == nullptr) {
+    if (const int code = ForEachEntry(directory, [&](const char* entry) {
+          if (SameIgnoringCase(part, entry))
+            matches.emplace_back(entry);
+        })) {
+      return code;
+    }
+  } else {
+    auto known = entries->find(directory);
+    if (known == entries->end()) {
+      std::vector<std::string> names;
+      if (const int code =
+              ForEachEntry(directory, [&names](const char* entry) { names.emplace_back(entry); }))
+        return code;
+      known = entries->emplace(directory, std::move(names)).first;
+    }
+    for (const std::string& entry : known->second) {
+      if (SameIgnoringCase(part, entry.c_str()))
+        matches.push_back(entry);
+    }
+  }
   if (!matches.empty())
     *found = *std::min_element(matches.begin(), matches.end());
   return 0;
@@ -120,9 +154,8 @@ std::string Join(const std::string& directory, const std::string& part) {
   return directory + "/" + part;
 }
 
-}  // namespace
-
-int ResolveName(const std::string& name, std::string* resolved_path) {
+// ResolveName, reading each directory through `entries` when it is given.
+int Resolve(const std::string& name, DirectoryEntries* entries, std::string* resolved_path) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
   std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
@@ -147,7 +180,7 @@ int ResolveName(const std::string& name, std::string* resolved_path) {
           return MapError(error, Direction::kRead);
         std::string found;
         if (error == ENOENT) {
-          if (const int code = MatchIgnoringCase(resolved, part, &found))
+          if (const int code = MatchIgnoringCase(resolved, part, entries, &found))
             return code;
         }
         if (found.empty()) {
@@ -163,6 +196,96 @@ int ResolveName(const std::string& name, std::string* resolved_path) {
     resolved += '/';
   *resolved_path = resolved;
   return 0;
+}
+
+// Whether a file is at a path, and which.
+struct FileId {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+bool SameId(const FileId& a, const FileId& b) {
+  return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
+}
+
+// What `path` reaches into `id`; a status query that fails for a reason other than "does not
+// exist" answers its failure code.
+int IdOf(const std::string& path, FileId* id) {
+  struct stat info {};
+  id->exists = stat(path.c_str(), &info) == 0;
+  if (!id->exists)
+    return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
+  id->device = info.st_dev;
+  id->inode = info.st_ino;
+  return 0;
+}
+
+// One name of a same-file query, looked up once. For a name whose file does not exist, the
+// file that creating it would make and that file's directory are worked out when first needed.
+struct LookedUp {
+  std::string path;
+  FileId file;
+  std::optional<std::string> created;  // the path opening it with O_CREAT would create
+  std::optional<FileId> directory;     // what holds `created`
+};
+
+int LookUp(const std::string& name, DirectoryEntries* entries, LookedUp* looked_up) {
+  if (const int code = Resolve(name, entries, &looked_up->path))
+    return code;
+  return IdOf(looked_up->path, &looked_up->file);
+}
+
+const std::string& CreatedPath(LookedUp* name) {
+  if (!name->created)
+    name->created = CreatedThrough(name->path);
+  return *name->created;
+}
+
+std::string LastPartOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int DirectoryOfCreated(LookedUp* name, FileId* directory) {
+  if (!name->directory) {
+    FileId id;
+    if (const int code = IdOf(ParentOf(CreatedPath(name)), &id))
+      return code;
+    name->directory = id;
+  }
+  *directory = *name->directory;
+  return 0;
+}
+
+// Whether `a` and `b` reach the same file into `same` (see FileSystem::FindSameFile).
+int CompareLookedUp(LookedUp* a, LookedUp* b, bool* same) {
+  *same = false;
+  if (a->file.exists || b->file.exists) {
+    *same = SameId(a->file, b->file);
+    return 0;
+  }
+  // Neither exists yet: the same file once created, when the directories are one and the last
+  // parts match as the lookup matches them. A symbolic link that leads nowhere creates the
+  // file at its end. The directories are asked only for names that can still match.
+  if (!SameIgnoringCase(LastPartOf(CreatedPath(a)), LastPartOf(CreatedPath(b)).c_str()))
+    return 0;
+  FileId directory_a;
+  FileId directory_b;
+  if (const int code = DirectoryOfCreated(a, &directory_a))
+    return code;
+  if (!directory_a.exists)
+    return 0;
+  if (const int code = DirectoryOfCreated(b, &directory_b))
+    return code;
+  *same = SameId(directory_a, directory_b);
+  return 0;
+}
+
+}  // namespace
+
+int ResolveName(const std::string& name, std::string* resolved_path) {
+  return Resolve(name, nullptr, resolved_path);
 }
 
 int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
@@ -351,49 +474,29 @@ int RealFileSystem::Probe(const std::string& name, EntryKind* kind) {
   return 0;
 }
 
-int RealFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
-  *same = false;
-  if (HasNul(a) || HasNul(b) || a.empty() || b.empty())
+int RealFileSystem::FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                                 std::size_t* found) {
+  *found = others.size();
+  if (HasNul(name) || name.empty())
     return 0;
-  std::string path_a;
-  std::string path_b;
-  if (const int code = ResolveName(a, &path_a))
+  DirectoryEntries entries;
+  LookedUp looked_up;
+  if (const int code = LookUp(name, &entries, &looked_up))
     return code;
-  if (const int code = ResolveName(b, &path_b))
-    return code;
-  struct stat info_a {};
-  struct stat info_b {};
-  const bool exists_a = stat(path_a.c_str(), &info_a) == 0;
-  if (!exists_a && errno != ENOENT && errno != ENOTDIR)
-    return MapError(errno, Direction::kRead);
-  const bool exists_b = stat(path_b.c_str(), &info_b) == 0;
-  if (!exists_b && errno != ENOENT && errno != ENOTDIR)
-    return MapError(errno, Direction::kRead);
-  if (exists_a || exists_b) {
-    *same =
-        exists_a && exists_b && info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
-    return 0;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    if (HasNul(others[i]) || others[i].empty())
+      continue;
+    LookedUp other;
+    bool same = false;
+    if (const int code = LookUp(others[i], &entries, &other))
+      return code;
+    if (const int code = CompareLookedUp(&looked_up, &other, &same))
+      return code;
+    if (same) {
+      *found = i;
+      return 0;
+    }
   }
-  // Neither exists yet: the same file once created, when the directories are one and the last
-  // parts match as the lookup matches them. A symbolic link that leads nowhere creates the
-  // file at its end.
-  const std::string created_a = CreatedThrough(path_a);
-  const std::string created_b = CreatedThrough(path_b);
-  const std::size_t slash_a = created_a.find_last_of('/');
-  const std::size_t slash_b = created_b.find_last_of('/');
-  const std::string last_a =
-      slash_a == std::string::npos ? created_a : created_a.substr(slash_a + 1);
-  const std::string last_b =
-      slash_b == std::string::npos ? created_b : created_b.substr(slash_b + 1);
-  if (!SameIgnoringCase(last_a, last_b.c_str()))
-    return 0;
-  struct stat directory_a {};
-  struct stat directory_b {};
-  if (stat(ParentOf(created_a).c_str(), &directory_a) != 0 ||
-      stat(ParentOf(created_b).c_str(), &directory_b) != 0) {
-    return errno == ENOENT || errno == ENOTDIR ? 0 : MapError(errno, Direction::kRead);
-  }
-  *same = directory_a.st_dev == directory_b.st_dev && directory_a.st_ino == directory_b.st_ino;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/file_system.h"
 
@@ -27,7 +28,9 @@ class RealFileSystem : public FileSystem {
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
   int Probe(const std::string& name, EntryKind* kind) override;
-  int SameFile(const std::string& a, const std::string& b, bool* same) override;
+  // Each directory the lookups need is read at most once in a call.
+  int FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                   std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 };

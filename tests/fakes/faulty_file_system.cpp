@@ -153,14 +153,19 @@ int FaultyFileSystem::Probe(const std::string& name, EntryKind* kind) {
   return inner_.Probe(name, kind);
 }
 
-int FaultyFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
-  for (const std::string* name : {&a, &b}) {
-    if (const int code = Enter("lookup", *name))
-      return code;
-  }
-  if (const int code = Enter("same-file", a + " " + b))
+int FaultyFileSystem::FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                                   std::size_t* found) {
+  if (const int code = Enter("lookup", name))
     return code;
-  return inner_.SameFile(a, b, same);
+  std::string names = name;
+  for (const std::string& other : others) {
+    if (const int code = Enter("lookup", other))
+      return code;
+    names += " " + other;
+  }
+  if (const int code = Enter("same-file", names))
+    return code;
+  return inner_.FindSameFile(name, others, found);
 }
 
 int FaultyFileSystem::LockWorkDirectory(FileHandle* handle) {

@@ -60,7 +60,9 @@ class FaultyFileSystem : public FileSystem {
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
   int Probe(const std::string& name, EntryKind* kind) override;
-  int SameFile(const std::string& a, const std::string& b, bool* same) override;
+  // "lookup" of `name` and then of each of `others`, and one "same-file" call.
+  int FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                   std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 

@@ -391,31 +391,40 @@ int MemoryFileSystem::Probe(const std::string& name, EntryKind* kind) {
   return 0;
 }
 
-int MemoryFileSystem::SameFile(const std::string& a, const std::string& b, bool* same) {
-  *same = false;
-  std::string path_a;
-  std::string path_b;
-  if (const int code = Resolve(a, &path_a))
+int MemoryFileSystem::FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                                   std::size_t* found) {
+  *found = others.size();
+  std::string path;
+  if (const int code = Resolve(name, &path))
     return code;
-  if (const int code = Resolve(b, &path_b))
-    return code;
+  for (std::size_t i = 0; i < others.size(); ++i) {
+    std::string other_path;
+    if (const int code = Resolve(others[i], &other_path))
+      return code;
+    if (IsSameFile(path, other_path)) {
+      *found = i;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+bool MemoryFileSystem::IsSameFile(const std::string& path_a, const std::string& path_b) const {
   if (path_a.empty() || path_b.empty())
-    return 0;
+    return false;
   const bool exists_a = Exists(path_a);
   const bool exists_b = Exists(path_b);
   if (exists_a || exists_b) {
     const auto found_a = entries_.find(path_a);
     const auto found_b = entries_.find(path_b);
-    *same =
-        exists_a && exists_b &&
-        (found_a != entries_.end() && found_b != entries_.end() ? found_a->second == found_b->second
-                                                                : path_a == path_b);
-    return 0;
+    return exists_a && exists_b &&
+           (found_a != entries_.end() && found_b != entries_.end()
+                ? found_a->second == found_b->second
+                : path_a == path_b);
   }
   // Neither exists: the same file once created, as the lookup would match the last parts.
-  *same = DirectoryExists(ParentOf(path_a)) && ParentOf(path_a) == ParentOf(path_b) &&
-          Lower(LastPart(path_a)) == Lower(LastPart(path_b));
-  return 0;
+  return DirectoryExists(ParentOf(path_a)) && ParentOf(path_a) == ParentOf(path_b) &&
+         Lower(LastPart(path_a)) == Lower(LastPart(path_b));
 }
 
 int MemoryFileSystem::LockWorkDirectory(FileHandle* handle) {

@@ -64,7 +64,8 @@ class MemoryFileSystem : public FileSystem {
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
   int Probe(const std::string& name, EntryKind* kind) override;
-  int SameFile(const std::string& a, const std::string& b, bool* same) override;
+  int FindSameFile(const std::string& name, const std::vector<std::string>& others,
+                   std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 
@@ -91,6 +92,8 @@ class MemoryFileSystem : public FileSystem {
   // The inode of the file `name` reaches, or -1.
   int InodeOf(const std::string& name) const;
   bool DirectoryExists(const std::string& path) const;
+  // Whether the resolved paths reach the same file, as FindSameFile compares two names.
+  bool IsSameFile(const std::string& path_a, const std::string& path_b) const;
   static void MarkDirty(Inode& inode, std::uint64_t from, std::uint64_t to);
   static void CrashSectors(Inode& inode, std::mt19937& random);
   int MissingCode(const std::string& path) const;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fakes/work_directory.h"
 #include "reliability/ordinary_user.h"
@@ -256,6 +257,63 @@ TEST_F(RealFileSystemTest, DirectorySyncNeedsTheDirectory) {
   EXPECT_EQ(fs_.SyncDirectory("nodir\\DIR1"), 3);
 }
 
+// Which of a list of names reaches the same file as a name: the first that does, by a hard or
+// symbolic link, letter case, "." and ".." parts or an absolute path; of names whose files do
+// not exist yet, one that would create the same file (a dangling link its target); never a
+// name in another directory, an empty one or one that holds a NUL.
+TEST_F(RealFileSystemTest, FindSameFileAnswersTheFirstNameThatReachesTheSameFile) {
+  stdfs::create_directory("sub");
+  PutDiskFile("veldan.dat", "records");
+  PutDiskFile("sub/veldan.dat", "other records");
+  stdfs::create_hard_link("veldan.dat", "hard");
+  stdfs::create_symlink("veldan.dat", "soft");
+  stdfs::create_symlink("VELDAN.TMP", "dangling");
+  const std::string here = directory_.string();
+  const std::string with_nul("veldan.dat\0x", 12);
+  const struct {
+    const char* label;
+    std::string name;
+    std::vector<std::string> others;
+    std::size_t found;
+  } kCases[] = {
+      {"a hard link", "hard", {"veldan.msg", "veldan.dat"}, 1},
+      {"a symbolic link, in another case", "SOFT", {"hard"}, 0},
+      {"a dangling link and the missing file at its end", "dangling", {"soft", "veldan.tmp"}, 1},
+      {"a missing name in another case", "Veldan.Log", {"veldan.dat", "VELDAN.LOG"}, 1},
+      {"a missing name through .. and an absolute path",
+       "sub\\..\\veldan.log",
+       {here + "/VELDAN.LOG"},
+       0},
+      {"the first of several matches", "veldan.dat", {"veldan.msg", "soft", "hard"}, 1},
+      {"an existing file in another directory", "sub\\VELDAN.DAT", {"veldan.dat"}, 1},
+      {"a missing file in another directory", "sub\\veldan.log", {"veldan.log"}, 1},
+      {"a missing file in a missing directory", "nodir\\veldan.log", {"nodir\\veldan.log"}, 1},
+      {"a missing and an existing file", "veldan.msg", {"veldan.dat", "veldan.tmp"}, 2},
+      {"empty names and NULs", "veldan.dat", {"", with_nul, "veldan.dat"}, 2},
+      {"an empty name", "", {"", "veldan.dat"}, 2},
+      {"no others", "veldan.dat", {}, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::size_t found = 99;
+    EXPECT_EQ(fs_.FindSameFile(c.name, c.others, &found), 0);
+    EXPECT_EQ(found, c.found);
+  }
+  EXPECT_EQ(work_.Entries("."),
+            (std::set<std::string>{"dangling", "hard", "soft", "sub", "veldan.dat"}));
+}
+
+// The directories read for one call are not kept for the next: a directory made in between
+// is found under another case.
+TEST_F(RealFileSystemTest, FindSameFileSeesEntriesMadeSinceTheLastCall) {
+  std::size_t found = 99;
+  ASSERT_EQ(fs_.FindSameFile("BOARD\\dir1", {"board\\DIR1"}, &found), 0);
+  EXPECT_EQ(found, 1u);
+  stdfs::create_directory("board");
+  ASSERT_EQ(fs_.FindSameFile("BOARD\\dir1", {"board\\DIR1"}, &found), 0);
+  EXPECT_EQ(found, 0u);
+}
+
 // A directory that can be searched but not read: its entries are reached by their exact names,
 // and a name that needs a look at its entries to be matched without regard to case fails with
 // the code of that directory read (5), never as "not found", so nothing is created beside it.
@@ -282,7 +340,7 @@ TEST_F(RealFileSystemTest, DirectoryThatCannotBeReadFailsEveryLookupThatNeedsIts
     };
     FileHandle handle = -1;
     EntryKind kind = EntryKind::kNone;
-    bool same = false;
+    std::size_t found = 0;
     expect("appending under another case",
            fs_.Open("BOARD\\DIR1", OpenMode::kOpenOrCreate, &handle), 5);
     expect("reading under another case", fs_.Open("BOARD\\DIR1", OpenMode::kRead, &handle), 5);
@@ -290,7 +348,9 @@ TEST_F(RealFileSystemTest, DirectoryThatCannotBeReadFailsEveryLookupThatNeedsIts
     expect("renaming onto such a name", fs_.Rename("veldan.dat", "BOARD\\DIR2"), 5);
     expect("probing such a name", fs_.Probe("BOARD\\DIR1", &kind), 5);
     expect("comparing such a name with an own file",
-           fs_.SameFile("BOARD\\DIR1", "veldan.dat", &same), 5);
+           fs_.FindSameFile("BOARD\\DIR1", {"veldan.dat"}, &found), 5);
+    expect("comparing an own file with a list that holds such a name",
+           fs_.FindSameFile("veldan.dat", {"veldan.msg", "BOARD\\DIR1"}, &found), 5);
     expect("syncing the directory of such a name", fs_.SyncDirectory("BOARD\\DIR1"), 5);
     expect("opening the exact name", fs_.Open("board/dir1", OpenMode::kOpenOrCreate, &handle), 0);
     if (handle >= 0)
