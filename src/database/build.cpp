@@ -142,7 +142,6 @@ class Builder {
   // per build day; each entry line puts in the rest.
   FileRecordBytes record_{};
   std::int16_t msg_count_ = 1;  // MsgCount of the record at hand
-  DescriptionRecordBytes line_{};
   bool pending_ = false;
   ReadResult result_;
   // The calendar date of the last StampNow, whose DateStr is in record_.
@@ -163,15 +162,15 @@ void Builder::StampBuildDay() {
 }
 
 void Builder::AddDescription(std::string_view text) {
-  PutTextField<50>(text, line_.data());
-  store_.AppendEncoded(line_.data());
+  store_.AppendWith([text](char* bytes) { PutTextField<50>(text, bytes); });
 }
 
 void Builder::WritePending() {
   if (!pending_)
     return;
   PutInt16Field(msg_count_, record_.data() + kMsgCountOffset);
-  database_.AppendEncoded(record_.data());
+  database_.AppendWith(
+      [this](char* bytes) { std::copy_n(record_.data(), kFileRecordSize, bytes); });
   pending_ = false;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // A text no build can store: written out, a Ctrl-Z would make the next append cut the DIR file
 // or the log there, taking delivered entries and log lines with it; a line end would split
-// the entry's lines. Every text checked lies in a record field of at least eight bytes.
+// the entry's lines. Every text checked starts at least sixteen bytes before its record ends.
 bool HoldsLineControl(std::string_view text) {
   return HoldsLineStopPadded(text.data(), text.size());
 }

@@ -168,14 +168,6 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
 }
 
 template <typename Record>
-void RecordFile<Record>::AppendEncoded(const char* bytes) {
-  std::copy_n(bytes, kRecordSize, AddedRoom(kRecordSize));
-  added_size_ += kRecordSize;
-  ++count_;
-  HandOnWholeBlocks();
-}
-
-template <typename Record>
 void RecordFile<Record>::WritePart(std::int32_t index, std::size_t offset, std::string_view bytes) {
   if (index < 0 || index >= count_ || offset + bytes.size() > kRecordSize) {
     ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());

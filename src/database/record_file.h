@@ -50,9 +50,17 @@ class RecordFile {
   std::int32_t AppendKeptRecordsOf(RecordFile& source, bool (*keep)(const char* bytes));
   // Replaces record `index`, or adds one when `index` equals Count().
   void Write(std::int32_t index, const Record& record);
-  // Adds a record given as its kRecordSize encoded bytes at the end: for a writer that keeps a
-  // record's bytes and changes only some of its fields from one record to the next.
-  void AppendEncoded(const char* bytes);
+  // Adds a record at the end whose kRecordSize bytes `encode(char* bytes)` puts in, every one of
+  // them, straight into the records collected here: for a writer that encodes field by field
+  // (PutTextField), or copies a record's bytes it keeps and changes a few fields of from one
+  // record to the next.
+  template <typename Encoder>
+  void AppendWith(const Encoder& encode) {
+    encode(AddedRoom(kRecordSize));
+    added_size_ += kRecordSize;
+    ++count_;
+    HandOnWholeBlocks();
+  }
   // Overwrites `bytes` at `offset` within record `index` (0 to Count() - 1) and leaves the rest
   // of the record as it is.
   void WritePart(std::int32_t index, std::size_t offset, std::string_view bytes);

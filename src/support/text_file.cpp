@@ -48,19 +48,17 @@ DiskFile TextReader::OpenFile(FileSystem& fs, const std::string& name, FileRole 
 TextReader::TextReader(FileSystem& fs, const std::string& name, FileRole role)
     : file_(OpenFile(fs, name, role)) {}
 
-int TextReader::Peek() {
-  if (pos_ == end_) {
-    if (physical_end_)
-      return -1;
-    if (!buffer_)
-      buffer_.reset(new char[kChunk]);  // later reads reuse it
-    end_ = file_.ReadAt(offset_, buffer_.get(), kChunk);
-    offset_ += end_;
-    pos_ = 0;
-    if (end_ == 0) {
-      physical_end_ = true;
-      return -1;
-    }
+int TextReader::Refill() {
+  if (physical_end_)
+    return -1;
+  if (!buffer_)
+    buffer_.reset(new char[kChunk]);  // later reads reuse it
+  end_ = file_.ReadAt(offset_, buffer_.get(), kChunk);
+  offset_ += end_;
+  pos_ = 0;
+  if (end_ == 0) {
+    physical_end_ = true;
+    return -1;
   }
   return static_cast<unsigned char>(buffer_[pos_]);
 }

@@ -30,7 +30,9 @@ class TextReader {
  private:
   static DiskFile OpenFile(FileSystem& fs, const std::string& name, FileRole role);
   // The next byte, or -1 at the physical end of the file.
-  int Peek();
+  int Peek() { return pos_ < end_ ? static_cast<unsigned char>(buffer_[pos_]) : Refill(); }
+  // Reads the next bytes into the buffer once it is used up; answers Peek's answer.
+  int Refill();
 
   DiskFile file_;
   // One read's worth of bytes once the first read needs them, set only by reads; bytes pos_ to end_

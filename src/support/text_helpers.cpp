@@ -51,8 +51,6 @@ std::uint64_t LineStopBits(std::uint64_t word) {
          BytesBelow(word ^ (kOnes * kCtrlZ), 1);
 }
 
-bool WordHoldsLineStop(const char* bytes) { return LineStopBits(LoadWord(bytes)) != 0; }
-
 bool IsLineStop(char c) { return c == '\r' || c == '\n' || c == kCtrlZ; }
 
 // The index of the lowest set bit of `bits` (not zero).
@@ -72,6 +70,19 @@ std::size_t LowestSetBit(std::uint64_t bits) {
 // The index of the lowest byte marked in `bits` (not zero), bytes counted from the lowest.
 std::size_t LowestMarkedByte(std::uint64_t bits) { return LowestSetBit(bits) / 8; }
 
+#if defined(__SSE2__)
+// With the processor's byte compares: bit i set when byte i of the sixteen at `bytes` is a CR,
+// LF or Ctrl-Z.
+unsigned LineStopMarks16(const char* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i stops =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
+                   _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kCtrlZ)));
+  return static_cast<unsigned>(_mm_movemask_epi8(stops));
+}
+#endif
+
 }  // namespace
 
 // The position of the first CR, LF or Ctrl-Z among the `size` bytes at `bytes`, or `size`.
@@ -80,18 +91,11 @@ std::size_t LowestMarkedByte(std::uint64_t bits) { return LowestSetBit(bits) / 8
 std::size_t FindLineStop(const char* bytes, std::size_t size) {
   std::size_t at = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes a step with the processor's byte compares, where it has them; the last bytes
-  // a word at a time and one by one as below.
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  // Sixteen bytes a step where the processor compares them at once; the last bytes a word at a
+  // time and one by one as below.
   for (; at + 16 <= size; at += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
-        _mm_cmpeq_epi8(chunk, ctrl_z));
-    if (const int marks = _mm_movemask_epi8(stops))
-      return at + LowestSetBit(static_cast<unsigned>(marks));
+    if (const unsigned marks = LineStopMarks16(bytes + at))
+      return at + LowestSetBit(marks);
   }
 #endif
   for (; at + 8 <= size; at += 8) {
@@ -105,19 +109,29 @@ std::size_t FindLineStop(const char* bytes, std::size_t size) {
   return size;
 }
 
-// Eight bytes at a time; the last eight of the text are tested as one word (overlapping the
-// word before it). A text shorter than eight is one word with the bytes past it taken as
-// spaces.
+// Sixteen bytes a step where the processor compares them at once, else eight; the last step of
+// the text overlaps the one before it, and a text shorter than one step is one step with the
+// bytes past it left out.
 bool HoldsLineStopPadded(const char* bytes, std::size_t size) {
+#if defined(__SSE2__)
+  if (size < 16)
+    return (LineStopMarks16(bytes) & ((1u << size) - 1)) != 0;
+  for (std::size_t at = 0; at + 16 < size; at += 16) {
+    if (LineStopMarks16(bytes + at) != 0)
+      return true;
+  }
+  return LineStopMarks16(bytes + size - 16) != 0;
+#else
   if (size < 8) {
     const std::uint64_t kept = (std::uint64_t{1} << (8 * size)) - 1;
     return LineStopBits((LoadWord(bytes) & kept) | (kOnes * ' ' & ~kept)) != 0;
   }
   for (std::size_t at = 0; at + 8 < size; at += 8) {
-    if (WordHoldsLineStop(bytes + at))
+    if (LineStopBits(LoadWord(bytes + at)) != 0)
       return true;
   }
-  return WordHoldsLineStop(bytes + size - 8);
+  return LineStopBits(LoadWord(bytes + size - 8)) != 0;
+#endif
 }
 
 const Line& Blanks() {

@@ -49,8 +49,8 @@ inline constexpr char kCtrlZ = 26;
 std::size_t FindLineStop(const char* bytes, std::size_t size);
 
 // Whether any of the `size` bytes at `bytes` is a CR, LF or Ctrl-Z: FindLineStop's question
-// when only yes or no counts, cheap for short texts. At least eight bytes must be readable at
-// `bytes` whatever `size` is (a text in a larger field); bytes past `size` never count.
+// when only yes or no counts, cheap for short texts. At least sixteen bytes must be readable at
+// `bytes` whatever `size` is (a text in a record); bytes past `size` never count.
 bool HoldsLineStopPadded(const char* bytes, std::size_t size);
 
 // Upper-cases the letters a to z (no other character changes), then trims both ends.

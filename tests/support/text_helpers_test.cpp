@@ -71,12 +71,13 @@ TEST(TrimTest, OnlyTheSpaceCharacterIsTrimmedAtItsOwnEnd) {
   }
 }
 
-// Word at a time with an overlapping last word and a short text as one word: a stop at any
-// place of any length is found, and a stop just past the text never counts.
+// Step at a time with an overlapping last step and a short text as one step: a stop at any
+// place of any length (up to three steps of sixteen) is found, and a stop just past the text
+// never counts.
 TEST(HoldsLineStopPaddedTest, FindsEveryStopWithinTheTextAndNoneAfterIt) {
   for (const char stop : {'\r', '\n', kCtrlZ}) {
-    for (std::size_t size = 0; size <= 20; ++size) {
-      std::string field(size + 8, 'A');
+    for (std::size_t size = 0; size <= 48; ++size) {
+      std::string field(size + 16, 'A');
       field[size] = stop;  // past the text
       SCOPED_TRACE("size " + std::to_string(size) + ", stop " + std::to_string(stop));
       EXPECT_FALSE(HoldsLineStopPadded(field.data(), size));
@@ -89,7 +90,7 @@ TEST(HoldsLineStopPaddedTest, FindsEveryStopWithinTheTextAndNoneAfterIt) {
     }
   }
   const std::string other_controls =
-      "\t\x0B\x0C\x1B\x1C\x1F\x7F\x8D\x8A\x9A\xFF " + std::string(8, '\0');
+      "\t\x0B\x0C\x1B\x1C\x1F\x7F\x8D\x8A\x9A\xFF " + std::string(16, '\0');
   EXPECT_FALSE(HoldsLineStopPadded(other_controls.data(), other_controls.size()));
   EXPECT_FALSE(HoldsLineStopPadded(other_controls.data(), 5));
 }
