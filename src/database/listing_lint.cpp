@@ -153,6 +153,14 @@ std::string Offset(std::size_t column) {
          (column > kDateColumn ? "right" : "left") + " of 24";
 }
 
+// A date in columns 24-31, a DOS file name and a size of digits only: nothing to tell.
+bool IsWellFormedEntry(std::string_view text, const EntryColumns& entry) {
+  const std::string_view size = entry.size();
+  char bad = 0;
+  return DateAt(text, kDateColumn - 1) != 0 && NameProblem(entry.name(), &bad) == nullptr &&
+         !size.empty() && std::all_of(size.begin(), size.end(), IsDigit);
+}
+
 }  // namespace
 
 ListingLint::ListingLint(std::string listing, std::string dir_file)
@@ -172,7 +180,9 @@ void ListingLint::FeedEntry(const Line& line, const EntryColumns& entry) {
   ++number_;
   if (entries_++ == 0)
     before_first_ = number_ - 1;
-  LookAtEntry(line.view(), entry);
+  // The common case, a well-formed entry, is told apart with no text made.
+  if (!IsWellFormedEntry(line.view(), entry))
+    LookAtEntry(line.view(), entry);
   NoteCut(entry.description().size());
 }
 
@@ -209,12 +219,6 @@ void ListingLint::LookAtEntry(std::string_view text, const EntryColumns& entry) 
   }
   const std::string_view size = entry.size();
   const bool date = DateAt(text, kDateColumn - 1) != 0;
-  // The common case, a well-formed entry, is told apart with no text made.
-  char bad = 0;
-  if (date && NameProblem(name, &bad) == nullptr && !size.empty() &&
-      std::all_of(size.begin(), size.end(), IsDigit)) {
-    return;
-  }
   std::string faults = NameFault(name);
   const std::string size_fault = SizeFault(size);
   if (!size_fault.empty())

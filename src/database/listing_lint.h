@@ -43,6 +43,7 @@ class ListingLint {
   void Warn(Kind kind, const std::string& text);
   // Counts a line whose stored description is `stored_length` characters long.
   void NoteCut(std::size_t stored_length);
+  // Warns about an entry line that is not well formed: a rule of hyphens, or a doubtful entry.
   void LookAtEntry(std::string_view text, const EntryColumns& entry);
   // True when the description line looks like an entry line that missed the column rule.
   bool LookAtDescription(const Line& line);
