@@ -154,8 +154,36 @@ std::string Join(const std::string& directory, const std::string& part) {
   return directory + "/" + part;
 }
 
-// ResolveName, reading each directory through `entries` when it is given.
-int Resolve(const std::string& name, DirectoryEntries* entries, std::string* resolved_path) {
+// A part on the way to a file (a directory) matched without regard to case through `on_the_way`,
+// the names of directories read earlier: a match found there is used once a status query shows
+// that it is still there; a directory whose kept names match nothing, or whose match has gone,
+// is read again.
+int MatchOnTheWay(const std::string& directory, const std::string& part,
+                  DirectoryEntries* on_the_way, std::string* found) {
+  const auto known = on_the_way->find(directory);
+  if (known != on_the_way->end()) {
+    std::vector<std::string> matches;
+    for (const std::string& entry : known->second) {
+      if (SameIgnoringCase(part, entry.c_str()))
+        matches.push_back(entry);
+    }
+    struct stat info {};
+    if (!matches.empty()) {
+      const std::string match = *std::min_element(matches.begin(), matches.end());
+      if (lstat(Join(directory, match).c_str(), &info) == 0) {
+        *found = match;
+        return 0;
+      }
+    }
+    on_the_way->erase(known);
+  }
+  return MatchIgnoringCase(directory, part, on_the_way, found);
+}
+
+// ResolveName, reading each directory through `entries` when it is given, and the directories
+// on the way through `on_the_way` when that is given.
+int Resolve(const std::string& name, DirectoryEntries* entries, DirectoryEntries* on_the_way,
+            std::string* resolved_path) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
   std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
@@ -180,8 +208,12 @@ int Resolve(const std::string& name, DirectoryEntries* entries, std::string* res
           return MapError(error, Direction::kRead);
         std::string found;
         if (error == ENOENT) {
-          if (const int code = MatchIgnoringCase(resolved, part, entries, &found))
+          const bool last_part = path.find_first_not_of('/', end) == std::string::npos;
+          if (const int code = on_the_way != nullptr && !last_part
+                                   ? MatchOnTheWay(resolved, part, on_the_way, &found)
+                                   : MatchIgnoringCase(resolved, part, entries, &found)) {
             return code;
+          }
         }
         if (found.empty()) {
           matching = false;  // the rest does not exist yet: used as written
@@ -230,8 +262,9 @@ struct LookedUp {
   std::optional<FileId> directory;     // what holds `created`
 };
 
-int LookUp(const std::string& name, DirectoryEntries* entries, LookedUp* looked_up) {
-  if (const int code = Resolve(name, entries, &looked_up->path))
+int LookUp(const std::string& name, DirectoryEntries* entries, DirectoryEntries* on_the_way,
+           LookedUp* looked_up) {
+  if (const int code = Resolve(name, entries, on_the_way, &looked_up->path))
     return code;
   return IdOf(looked_up->path, &looked_up->file);
 }
@@ -285,14 +318,18 @@ int CompareLookedUp(LookedUp* a, LookedUp* b, bool* same) {
 }  // namespace
 
 int ResolveName(const std::string& name, std::string* resolved_path) {
-  return Resolve(name, nullptr, resolved_path);
+  return Resolve(name, nullptr, nullptr, resolved_path);
+}
+
+int RealFileSystem::ResolvePath(const std::string& name, std::string* path) {
+  return Resolve(name, nullptr, &directories_on_the_way_, path);
 }
 
 int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
   if (HasNul(name))
     return 2;
   std::string path;
-  if (const int code = ResolveName(name, &path))
+  if (const int code = ResolvePath(name, &path))
     return code;
   int flags = O_CLOEXEC;
   Direction direction = Direction::kWrite;
@@ -405,7 +442,7 @@ int RealFileSystem::Remove(const std::string& name) {
   if (HasNul(name))
     return 2;
   std::string path;
-  if (const int code = ResolveName(name, &path))
+  if (const int code = ResolvePath(name, &path))
     return code;
   if (unlink(path.c_str()) != 0)
     return MapError(errno, Direction::kWrite, path);
@@ -417,9 +454,9 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
     return 2;
   std::string source;
   std::string target;
-  if (const int code = ResolveName(from, &source))
+  if (const int code = ResolvePath(from, &source))
     return code;
-  if (const int code = ResolveName(to, &target))
+  if (const int code = ResolvePath(to, &target))
     return code;
   if (rename(source.c_str(), target.c_str()) != 0)
     return MapError(errno, Direction::kWrite, source);
@@ -428,7 +465,7 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int RealFileSystem::SyncDirectory(const std::string& name) {
   std::string path;
-  if (const int code = ResolveName(name, &path))
+  if (const int code = ResolvePath(name, &path))
     return code;
   const std::string directory = ParentOf(path);
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -444,7 +481,7 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
 
 int RealFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
   std::string path;
-  if (const int code = ResolveName(model, &path))
+  if (const int code = ResolvePath(model, &path))
     return code;
   struct stat info {};
   if (stat(path.c_str(), &info) != 0)
@@ -459,7 +496,7 @@ int RealFileSystem::Probe(const std::string& name, EntryKind* kind) {
   if (HasNul(name) || name.empty())
     return 0;
   std::string path;
-  if (const int code = ResolveName(name, &path))
+  if (const int code = ResolvePath(name, &path))
     return code;
   struct stat info {};
   if (stat(path.c_str(), &info) != 0)
@@ -481,14 +518,14 @@ int RealFileSystem::FindSameFile(const std::string& name, const std::vector<std:
     return 0;
   DirectoryEntries entries;
   LookedUp looked_up;
-  if (const int code = LookUp(name, &entries, &looked_up))
+  if (const int code = LookUp(name, &entries, &directories_on_the_way_, &looked_up))
     return code;
   for (std::size_t i = 0; i < others.size(); ++i) {
     if (HasNul(others[i]) || others[i].empty())
       continue;
     LookedUp other;
     bool same = false;
-    if (const int code = LookUp(others[i], &entries, &other))
+    if (const int code = LookUp(others[i], &entries, &directories_on_the_way_, &other))
       return code;
     if (const int code = CompareLookedUp(&looked_up, &other, &same))
       return code;

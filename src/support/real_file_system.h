@@ -2,9 +2,13 @@
 // directories; each part of a name is matched exactly first, otherwise without regard to the
 // case of ASCII letters, and a last part that does not exist is created as written. Names are
 // never shortened. A directory read or status query of that lookup that fails for a reason
-// other than "does not exist" makes the call answer its failure code.
+// other than "does not exist" makes the call answer its failure code. The names of a directory
+// on the way to a file, read to match a part in another case, are kept for the run: a match
+// found among them is used once a status query shows it is still there, and a part they do not
+// match has the directory read again, so that a directory made since is found.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,13 @@ class RealFileSystem : public FileSystem {
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
+
+ private:
+  // ResolveName through the names of directories on the way read so far.
+  int ResolvePath(const std::string& name, std::string* path);
+
+  // Per directory (its path as looked up), the names of its entries.
+  std::map<std::string, std::vector<std::string>> directories_on_the_way_;
 };
 
 // The path `name` stands for on this machine (see above) into `path`; 0, or the failure code of

@@ -128,6 +128,28 @@ TEST_F(RealFileSystemTest, NamesAreMatchedWithoutRegardToCase) {
   EXPECT_EQ(ReadThrough(absolute), "lower");
 }
 
+// The names of a directory on the way are kept between calls, never trusted blindly: a
+// directory renamed to another case, one made since and one removed are each seen at the next
+// call, as a fresh read would see them.
+TEST_F(RealFileSystemTest, DirectoriesOnTheWayKeptBetweenCallsFollowChanges) {
+  stdfs::create_directories("board/sub");
+  PutDiskFile("board/sub/dir1.txt", "first");
+  EXPECT_EQ(ReadThrough("BOARD\\SUB\\DIR1.TXT"), "first");
+  stdfs::rename("board", "Board");
+  EXPECT_EQ(ReadThrough("BOARD\\SUB\\DIR1.TXT"), "first");
+  stdfs::create_directories("cd/area");
+  PutDiskFile("cd/area/files.lst", "second");
+  EXPECT_EQ(ReadThrough("CD\\AREA\\FILES.LST"), "second");
+  stdfs::remove_all("Board");
+  EXPECT_EQ(ReadThrough("BOARD\\SUB\\DIR1.TXT"), "error 3");
+  // A file created on a kept way lands in the directory that is there.
+  stdfs::create_directories("BoArD/sub");
+  FileHandle handle = -1;
+  ASSERT_EQ(fs_.Open("board\\SUB\\new.txt", OpenMode::kCreateNew, &handle), 0);
+  fs_.Close(handle);
+  EXPECT_TRUE(stdfs::exists("BoArD/sub/new.txt"));
+}
+
 TEST_F(RealFileSystemTest, ExactNameWinsOverOtherCases) {
   PutDiskFile("dir1.txt", "lower");
   PutDiskFile("DIR1.TXT", "upper");
