@@ -16,8 +16,9 @@ class RealClock : public Clock {
   struct Local {
     int year, month, day, hour, minute, second;
   };
-  // The local time of the current second; the conversion runs once per second of clock.
-  Local Now(long* microseconds);
+  // The local time of `second`, or of the latest second converted when that is later; the
+  // conversion runs once per second of clock.
+  Local LocalAt(std::int64_t second);
 
   std::int64_t converted_second_ = -1;
   Local converted_{};
