@@ -85,19 +85,9 @@ unsigned LineStopMarks16(const char* bytes) {
 
 }  // namespace
 
-// The position of the first CR, LF or Ctrl-Z among the `size` bytes at `bytes`, or `size`.
-// Eight bytes are tested at a time (sixteen where the processor compares bytes in one step), the
-// rest one by one; the lowest mark of a word's test is its first stop.
-std::size_t FindLineStop(const char* bytes, std::size_t size) {
+// Eight bytes at a time, the rest one by one; the lowest mark of a word's test is its first stop.
+std::size_t FindLineStopByWords(const char* bytes, std::size_t size) {
   std::size_t at = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes a step where the processor compares them at once; the last bytes a word at a
-  // time and one by one as below.
-  for (; at + 16 <= size; at += 16) {
-    if (const unsigned marks = LineStopMarks16(bytes + at))
-      return at + LowestSetBit(marks);
-  }
-#endif
   for (; at + 8 <= size; at += 8) {
     if (const std::uint64_t bits = LineStopBits(LoadWord(bytes + at)))
       return at + LowestMarkedByte(bits);
@@ -109,9 +99,38 @@ std::size_t FindLineStop(const char* bytes, std::size_t size) {
   return size;
 }
 
-// Sixteen bytes a step where the processor compares them at once, else eight; the last step of
-// the text overlaps the one before it, and a text shorter than one step is one step with the
-// bytes past it left out.
+// The last eight of the text are tested as one word (overlapping the word before it); a text
+// shorter than eight is one word with the bytes past it taken as spaces.
+bool HoldsLineStopByWords(const char* bytes, std::size_t size) {
+  if (size < 8) {
+    const std::uint64_t kept = (std::uint64_t{1} << (8 * size)) - 1;
+    return LineStopBits((LoadWord(bytes) & kept) | (kOnes * ' ' & ~kept)) != 0;
+  }
+  for (std::size_t at = 0; at + 8 < size; at += 8) {
+    if (LineStopBits(LoadWord(bytes + at)) != 0)
+      return true;
+  }
+  return LineStopBits(LoadWord(bytes + size - 8)) != 0;
+}
+
+// Where the processor compares sixteen bytes at once, that many a step, the rest a word at a
+// time.
+std::size_t FindLineStop(const char* bytes, std::size_t size) {
+#if defined(__SSE2__)
+  std::size_t at = 0;
+  for (; at + 16 <= size; at += 16) {
+    if (const unsigned marks = LineStopMarks16(bytes + at))
+      return at + LowestSetBit(marks);
+  }
+  return at + FindLineStopByWords(bytes + at, size - at);
+#else
+  return FindLineStopByWords(bytes, size);
+#endif
+}
+
+// Where the processor compares sixteen bytes at once, that many a step: the last step of the
+// text overlaps the one before it, and a text shorter than one step is one step with the marks
+// past it left out.
 bool HoldsLineStopPadded(const char* bytes, std::size_t size) {
 #if defined(__SSE2__)
   if (size < 16)
@@ -122,15 +141,7 @@ bool HoldsLineStopPadded(const char* bytes, std::size_t size) {
   }
   return LineStopMarks16(bytes + size - 16) != 0;
 #else
-  if (size < 8) {
-    const std::uint64_t kept = (std::uint64_t{1} << (8 * size)) - 1;
-    return LineStopBits((LoadWord(bytes) & kept) | (kOnes * ' ' & ~kept)) != 0;
-  }
-  for (std::size_t at = 0; at + 8 < size; at += 8) {
-    if (LineStopBits(LoadWord(bytes + at)) != 0)
-      return true;
-  }
-  return LineStopBits(LoadWord(bytes + size - 8)) != 0;
+  return HoldsLineStopByWords(bytes, size);
 #endif
 }
 

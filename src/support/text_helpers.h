@@ -53,6 +53,12 @@ std::size_t FindLineStop(const char* bytes, std::size_t size);
 // `bytes` whatever `size` is (a text in a record); bytes past `size` never count.
 bool HoldsLineStopPadded(const char* bytes, std::size_t size);
 
+// The two answers above eight bytes at a time, as every machine computes them: what they give
+// where the processor has no sixteen-byte compares, and, in part, where it has them (the bytes
+// after the last sixteen). HoldsLineStopByWords needs eight readable bytes at `bytes`.
+std::size_t FindLineStopByWords(const char* bytes, std::size_t size);
+bool HoldsLineStopByWords(const char* bytes, std::size_t size);
+
 // Upper-cases the letters a to z (no other character changes), then trims both ends.
 void NormalizeLine(Line& line);
 

@@ -71,47 +71,68 @@ TEST(TrimTest, OnlyTheSpaceCharacterIsTrimmedAtItsOwnEnd) {
   }
 }
 
+// Both forms of each scan: the one the program uses on this machine and the word-at-a-time one
+// every machine can use (and this one uses for the last bytes of a line).
+struct HoldsForm {
+  const char* name;
+  bool (*holds)(const char*, std::size_t);
+};
+constexpr HoldsForm kHoldsForms[] = {{"padded", HoldsLineStopPadded},
+                                     {"by words", HoldsLineStopByWords}};
+struct FindForm {
+  const char* name;
+  std::size_t (*find)(const char*, std::size_t);
+};
+constexpr FindForm kFindForms[] = {{"find", FindLineStop}, {"by words", FindLineStopByWords}};
+
 // Step at a time with an overlapping last step and a short text as one step: a stop at any
 // place of any length (up to three steps of sixteen) is found, and a stop just past the text
 // never counts.
 TEST(HoldsLineStopPaddedTest, FindsEveryStopWithinTheTextAndNoneAfterIt) {
-  for (const char stop : {'\r', '\n', kCtrlZ}) {
-    for (std::size_t size = 0; size <= 48; ++size) {
-      std::string field(size + 16, 'A');
-      field[size] = stop;  // past the text
-      SCOPED_TRACE("size " + std::to_string(size) + ", stop " + std::to_string(stop));
-      EXPECT_FALSE(HoldsLineStopPadded(field.data(), size));
-      for (std::size_t at = 0; at < size; ++at) {
-        std::string marked = field;
-        marked[at] = stop;
-        SCOPED_TRACE("at " + std::to_string(at));
-        EXPECT_TRUE(HoldsLineStopPadded(marked.data(), size));
+  for (const HoldsForm& form : kHoldsForms) {
+    SCOPED_TRACE(form.name);
+    for (const char stop : {'\r', '\n', kCtrlZ}) {
+      for (std::size_t size = 0; size <= 48; ++size) {
+        std::string field(size + 16, 'A');
+        field[size] = stop;  // past the text
+        SCOPED_TRACE("size " + std::to_string(size) + ", stop " + std::to_string(stop));
+        EXPECT_FALSE(form.holds(field.data(), size));
+        for (std::size_t at = 0; at < size; ++at) {
+          std::string marked = field;
+          marked[at] = stop;
+          SCOPED_TRACE("at " + std::to_string(at));
+          EXPECT_TRUE(form.holds(marked.data(), size));
+        }
       }
     }
+    const std::string other_controls =
+        "\t\x0B\x0C\x1B\x1C\x1F\x7F\x8D\x8A\x9A\xFF " + std::string(16, '\0');
+    EXPECT_FALSE(form.holds(other_controls.data(), other_controls.size()));
+    EXPECT_FALSE(form.holds(other_controls.data(), 5));
   }
-  const std::string other_controls =
-      "\t\x0B\x0C\x1B\x1C\x1F\x7F\x8D\x8A\x9A\xFF " + std::string(16, '\0');
-  EXPECT_FALSE(HoldsLineStopPadded(other_controls.data(), other_controls.size()));
-  EXPECT_FALSE(HoldsLineStopPadded(other_controls.data(), 5));
 }
 
 // The first stop at any place, whatever bytes surround it: bytes one above a stop, controls and
 // high bytes are where a word-at-a-time test marks wrongly, and a second stop never hides the
 // first.
 TEST(FindLineStopTest, FindsTheFirstStopWhateverSurroundsIt) {
-  for (const char stop : {'\r', '\n', kCtrlZ}) {
-    for (const char around : {'A', ' ', '\x01', '\x0B', '\x0E', '\x1B', '\x1F', '\x80', '\xFF'}) {
-      for (std::size_t size = 1; size <= 24; ++size) {
-        const std::string plain(size, around);
-        EXPECT_EQ(FindLineStop(plain.data(), size), around == stop ? 0u : size);
-        for (std::size_t at = 0; at < size; ++at) {
-          std::string text = plain;
-          text[at] = stop;
-          if (at + 3 < size)
-            text[at + 3] = '\n';  // a later stop
-          SCOPED_TRACE("stop " + std::to_string(stop) + ", around " + std::to_string(around) +
-                       ", size " + std::to_string(size) + ", at " + std::to_string(at));
-          EXPECT_EQ(FindLineStop(text.data(), size), at);
+  for (const FindForm& form : kFindForms) {
+    for (const char stop : {'\r', '\n', kCtrlZ}) {
+      for (const char around :
+           {'A', ' ', '\x01', '\x0B', '\x0E', '\x1B', '\x1F', '\x80', '\xFF'}) {
+        for (std::size_t size = 1; size <= 40; ++size) {
+          const std::string plain(size, around);
+          EXPECT_EQ(form.find(plain.data(), size), around == stop ? 0u : size) << form.name;
+          for (std::size_t at = 0; at < size; ++at) {
+            std::string text = plain;
+            text[at] = stop;
+            if (at + 3 < size)
+              text[at + 3] = '\n';  // a later stop
+            SCOPED_TRACE(std::string(form.name) + ", stop " + std::to_string(stop) +
+                         ", around " + std::to_string(around) + ", size " +
+                         std::to_string(size) + ", at " + std::to_string(at));
+            EXPECT_EQ(form.find(text.data(), size), at);
+          }
         }
       }
     }
