@@ -21,9 +21,10 @@ constexpr FileHandle kStandardInput = -2;
 
 enum class Direction { kRead, kWrite };
 
-// The entry names of the directories one call has read, by the directory's path as the lookup
-// joined it: within that call each directory is read at most once. Never kept past the call,
-// so no name another process made or removed in between is missed.
+// The entry names of directories read, by the directory's path as the lookup joined it. Those a
+// same-file query reads for the last parts of its names are kept for that call only, so no name
+// another process made or removed in between is missed; those of directories on the way to a
+// file are kept for the run and checked again at each use (MatchOnTheWay).
 using DirectoryEntries = std::map<std::string, std::vector<std::string>>;
 
 // The system would read such a name only up to its NUL: a different, shorter name.
