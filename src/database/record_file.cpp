@@ -150,10 +150,7 @@ void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
     ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
   }
   if (index == count_) {
-    Encode(record, AddedRoom(kRecordSize));  // straight into the collected records
-    added_size_ += kRecordSize;
-    ++count_;
-    HandOnWholeBlocks();
+    AppendWith([&record](char* bytes) { Encode(record, bytes); });
     return;
   }
   std::array<char, kRecordSize> bytes;  // every byte is encoded

@@ -94,6 +94,17 @@ int ForEachEntry(const std::string& directory, Visit visit) {
   return error != 0 ? MapError(error, Direction::kRead) : 0;
 }
 
+// Of `names`, the first in sorted order that equals `part` without regard to case; empty when
+// none does.
+std::string FirstMatch(const std::vector<std::string>& names, const std::string& part) {
+  const std::string* first = nullptr;
+  for (const std::string& name : names) {
+    if (SameIgnoringCase(part, name.c_str()) && (first == nullptr || name < *first))
+      first = &name;
+  }
+  return first == nullptr ? std::string() : *first;
+}
+
 // The entry of `directory` whose name equals `part` without regard to case into `found`: the
 // first in sorted order when there are several, empty when there is none or the directory does
 // not exist. A directory that exists but cannot be read answers its failure code. With
@@ -101,30 +112,21 @@ int ForEachEntry(const std::string& directory, Visit visit) {
 int MatchIgnoringCase(const std::string& directory, const std::string& part,
                       DirectoryEntries* entries, std::string* found) {
   found->clear();
-  std::vector<std::string> matches;
-  if (entries == nullptr) {
-    if (const int code = ForEachEntry(directory, [&](const char* entry) {
-          if (SameIgnoringCase(part, entry))
-            matches.emplace_back(entry);
-        })) {
-      return code;
-    }
-  } else {
-    auto known = entries->find(directory);
-    if (known == entries->end()) {
-      std::vector<std::string> names;
-      if (const int code =
-              ForEachEntry(directory, [&names](const char* entry) { names.emplace_back(entry); }))
-        return code;
-      known = entries->emplace(directory, std::move(names)).first;
-    }
-    for (const std::string& entry : known->second) {
-      if (SameIgnoringCase(part, entry.c_str()))
-        matches.push_back(entry);
+  std::vector<std::string> read;
+  const std::vector<std::string>* names = &read;
+  if (entries != nullptr) {
+    const auto known = entries->find(directory);
+    if (known != entries->end()) {
+      *found = FirstMatch(known->second, part);
+      return 0;
     }
   }
-  if (!matches.empty())
-    *found = *std::min_element(matches.begin(), matches.end());
+  if (const int code =
+          ForEachEntry(directory, [&read](const char* entry) { read.emplace_back(entry); }))
+    return code;
+  if (entries != nullptr)
+    names = &entries->emplace(directory, std::move(read)).first->second;
+  *found = FirstMatch(*names, part);
   return 0;
 }
 
@@ -163,18 +165,11 @@ int MatchOnTheWay(const std::string& directory, const std::string& part,
                   DirectoryEntries* on_the_way, std::string* found) {
   const auto known = on_the_way->find(directory);
   if (known != on_the_way->end()) {
-    std::vector<std::string> matches;
-    for (const std::string& entry : known->second) {
-      if (SameIgnoringCase(part, entry.c_str()))
-        matches.push_back(entry);
-    }
+    const std::string match = FirstMatch(known->second, part);
     struct stat info {};
-    if (!matches.empty()) {
-      const std::string match = *std::min_element(matches.begin(), matches.end());
-      if (lstat(Join(directory, match).c_str(), &info) == 0) {
-        *found = match;
-        return 0;
-      }
+    if (!match.empty() && lstat(Join(directory, match).c_str(), &info) == 0) {
+      *found = match;
+      return 0;
     }
     on_the_way->erase(known);
   }
