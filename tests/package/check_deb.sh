@@ -63,8 +63,9 @@ dynamic=$(readelf -dW "$program")
 segments=$(readelf -lW "$program")
 symbols=$(readelf --dyn-syms -W "$program")
 sections=$(readelf -SW "$program")
-grep -q 'Type: *DYN' <<<"$header" && grep -q 'FLAGS_1.* PIE' <<<"$dynamic" ||
+if ! { grep -q 'Type: *DYN' <<<"$header" && grep -q 'FLAGS_1.* PIE' <<<"$dynamic"; }; then
   hardening_fault "not position-independent"
+fi
 grep -q GNU_RELRO <<<"$segments" || hardening_fault "no read-only relocations (RELRO)"
 grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || hardening_fault "not bound at start (BIND_NOW)"
 grep -q ' __stack_chk_fail' <<<"$symbols" || hardening_fault "no stack protector"
