@@ -87,15 +87,32 @@ TEST_F(RealFileSystemTest, RefusedOpensGiveTheRunTimesCodes) {
   EXPECT_EQ(work_.Entries("."), (std::set<std::string>{"plain.txt", "sub"}));
 }
 
+// Permission bits do not bind the superuser, so a run as root plays this in a child process
+// that has given up its rights (AsOrdinaryUser): the file is readable by everyone, writable by
+// nobody.
 TEST_F(RealFileSystemTest, ReadOnlyFileRefusesUpdatesWithCode5) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "permissions do not bind the superuser";
+  stdfs::permissions(directory_, stdfs::perms::all);
   PutDiskFile("locked.txt", "keep");
-  stdfs::permissions("locked.txt", stdfs::perms::owner_read);
-  FileHandle handle = -1;
-  EXPECT_EQ(fs_.Open("locked.txt", OpenMode::kReadWrite, &handle), 5);
-  EXPECT_EQ(fs_.Open("locked.txt", OpenMode::kOpenOrCreate, &handle), 5);
-  EXPECT_EQ(ReadThrough("locked.txt"), "keep");
+  stdfs::permissions("locked.txt", stdfs::perms::owner_read | stdfs::perms::group_read |
+                                       stdfs::perms::others_read);
+  const auto problems = AsOrdinaryUser([this] {
+    std::vector<std::string> problems;
+    auto expect = [&problems](const char* what, const std::string& got, const std::string& wanted) {
+      if (got != wanted)
+        problems.push_back(std::string(what) + ": " + got + ", not " + wanted);
+    };
+    FileHandle handle = -1;
+    expect("opening to update",
+           std::to_string(fs_.Open("locked.txt", OpenMode::kReadWrite, &handle)), "5");
+    expect("opening to append",
+           std::to_string(fs_.Open("locked.txt", OpenMode::kOpenOrCreate, &handle)), "5");
+    expect("reading", ReadThrough("locked.txt"), "keep");
+    return problems;
+  });
+  if (!problems)
+    GTEST_SKIP() << "the superuser's rights cannot be given up here";
+  EXPECT_EQ(*problems, std::vector<std::string>{});
+  EXPECT_EQ(DiskFileBytes("locked.txt"), "keep");
 }
 
 TEST_F(RealFileSystemTest, OnlyOrdinaryFilesCountAsFiles) {
