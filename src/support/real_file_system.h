@@ -8,11 +8,11 @@
 // match has the directory read again, so that a directory made since is found.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "support/file_system.h"
+#include "support/name_lookup.h"
 
 namespace veldan {
 
@@ -32,22 +32,19 @@ class RealFileSystem : public FileSystem {
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
   int Probe(const std::string& name, EntryKind* kind) override;
-  // Each directory the lookups need is read at most once in a call.
   int FindSameFile(const std::string& name, const std::vector<std::string>& others,
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 
+  // How many times a directory was read to match a name in another case, for tests.
+  int directory_reads() const { return lookup_.directory_reads(); }
+
  private:
-  // ResolveName through the names of directories on the way read so far.
+  // The path `name` stands for through the run's index of directory names.
   int ResolvePath(const std::string& name, std::string* path);
 
-  // Per directory (its path as looked up), the names of its entries.
-  std::map<std::string, std::vector<std::string>> directories_on_the_way_;
+  NameLookup lookup_;
 };
-
-// The path `name` stands for on this machine (see above) into `path`; 0, or the failure code of
-// a directory read or status query that failed. Exposed for tests.
-int ResolveName(const std::string& name, std::string* path);
 
 }  // namespace veldan

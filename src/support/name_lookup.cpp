@@ -1,0 +1,233 @@
+// The case-blind lookup and its index. A failed directory read or status query is a failure of
+// the call, never "not found": only ENOENT and ENOTDIR mean that a name does not exist.
+#include "support/name_lookup.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "support/os_error.h"
+
+namespace veldan {
+namespace {
+
+// A directory whose modification time is less than this many seconds before the moment it was
+// read may change again within the same tick of its clock (two seconds on some file systems), so
+// an unchanged time does not show that nothing changed: its index is read again at its next use.
+constexpr std::int64_t kSettleSeconds = 2;
+
+std::string Fold(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return folded;
+}
+
+std::string Join(const std::string& directory, const std::string& part) {
+  if (directory.empty())
+    return part;
+  if (directory.back() == '/')
+    return directory + part;
+  return directory + "/" + part;
+}
+
+// The directory part of a path as Resolve joins it ("" for the current directory).
+std::string DirectoryKeyOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LastPartOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* DirectoryPath(const std::string& directory) {
+  return directory.empty() ? "." : directory.c_str();
+}
+
+bool Settled(std::int64_t modified_seconds) {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+    return false;
+  return static_cast<std::int64_t>(now.tv_sec) - modified_seconds >= kSettleSeconds;
+}
+
+}  // namespace
+
+void NameLookup::Index::Add(const std::string& name) {
+  if (name == "." || name == "..")
+    return;
+  std::vector<std::string>& same = names[Fold(name)];
+  const auto at = std::lower_bound(same.begin(), same.end(), name);
+  if (at == same.end() || *at != name)
+    same.insert(at, name);
+}
+
+void NameLookup::Index::Remove(const std::string& name) {
+  const auto known = names.find(Fold(name));
+  if (known == names.end())
+    return;
+  std::vector<std::string>& same = known->second;
+  same.erase(std::remove(same.begin(), same.end(), name), same.end());
+  if (same.empty())
+    names.erase(known);
+}
+
+std::string NameLookup::Index::FirstMatch(const std::string& part) const {
+  const auto known = names.find(Fold(part));
+  return known == names.end() ? std::string() : known->second.front();
+}
+
+int NameLookup::Read(const std::string& directory, Index** index) {
+  ++directory_reads_;
+  *index = nullptr;
+  indexes_.erase(directory);
+  DIR* dir = opendir(DirectoryPath(directory));
+  if (dir == nullptr)
+    return IsMissing(errno) ? 0 : MapError(errno, Direction::kRead);
+  Index read;
+  struct stat info {};
+  int error = fstat(dirfd(dir), &info) == 0 ? 0 : errno;
+  read.stamp = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+  read.settled = Settled(read.stamp.seconds);
+  while (error == 0) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    read.Add(entry->d_name);
+  }
+  closedir(dir);
+  if (error != 0)
+    return MapError(error, Direction::kRead);
+  *index = &indexes_.emplace(directory, std::move(read)).first->second;
+  return 0;
+}
+
+int NameLookup::Current(const std::string& directory, Index** index, bool* fresh) {
+  *fresh = false;
+  const auto known = indexes_.find(directory);
+  if (known != indexes_.end() && known->second.settled) {
+    struct stat info {};
+    if (stat(DirectoryPath(directory), &info) != 0) {
+      const int error = errno;
+      indexes_.erase(known);
+      *index = nullptr;
+      return IsMissing(error) ? 0 : MapError(error, Direction::kRead);
+    }
+    const Stamp now = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                       static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+    if (now == known->second.stamp) {
+      *index = &known->second;
+      return 0;
+    }
+  }
+  *fresh = true;
+  return Read(directory, index);
+}
+
+// The entry of `directory` whose name equals `part` without regard to case into `found`: the
+// first in sorted order when there are several, empty when there is none or the directory does
+// not exist. A match from a kept index is used once a status query shows it is still there; one
+// that has gone has the directory read again; a status query that fails otherwise is a failure.
+int NameLookup::MatchIgnoringCase(const std::string& directory, const std::string& part,
+                                  std::string* found) {
+  found->clear();
+  Index* index = nullptr;
+  bool fresh = false;
+  if (const int code = Current(directory, &index, &fresh))
+    return code;
+  if (index == nullptr)
+    return 0;
+  const std::string match = index->FirstMatch(part);
+  struct stat info {};
+  if (match.empty() || fresh || lstat(Join(directory, match).c_str(), &info) == 0) {
+    *found = match;
+    return 0;
+  }
+  if (!IsMissing(errno))
+    return MapError(errno, Direction::kRead);
+  if (const int code = Read(directory, &index))
+    return code;
+  if (index != nullptr)
+    *found = index->FirstMatch(part);
+  return 0;
+}
+
+// `*next` is `part` joined to `directory`. When no entry of that name exists, the entry that
+// matches it without regard to case takes its place; when none does, `*matching` ends. A part
+// on the way that is no directory leaves the rest as written, for the call to answer "path not
+// found".
+int NameLookup::MatchPart(const std::string& directory, const std::string& part, std::string* next,
+                          bool* matching) {
+  struct stat info {};
+  if (lstat(next->c_str(), &info) == 0)
+    return 0;
+  const int error = errno;
+  if (!IsMissing(error))
+    return MapError(error, Direction::kRead);
+  std::string found;
+  if (error == ENOENT) {
+    if (const int code = MatchIgnoringCase(directory, part, &found))
+      return code;
+  }
+  if (found.empty()) {
+    *matching = false;  // the rest does not exist yet: used as written
+  } else {
+    *next = Join(directory, found);
+  }
+  return 0;
+}
+
+int NameLookup::Resolve(const std::string& name, std::string* resolved_path) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
+  bool matching = true;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty())
+      continue;
+    std::string next = Join(resolved, part);
+    if (matching && part != "." && part != "..") {
+      if (const int code = MatchPart(resolved, part, &next, &matching))
+        return code;
+    }
+    resolved = next;
+  }
+  if (!path.empty() && path.back() == '/')
+    resolved += '/';
+  *resolved_path = resolved;
+  return 0;
+}
+
+void NameLookup::Made(const std::string& path) {
+  others_.clear();
+  const auto known = indexes_.find(DirectoryKeyOf(path));
+  if (known != indexes_.end())
+    known->second.Add(LastPartOf(path));
+}
+
+void NameLookup::Removed(const std::string& path) {
+  others_.clear();
+  const auto known = indexes_.find(DirectoryKeyOf(path));
+  if (known != indexes_.end())
+    known->second.Remove(LastPartOf(path));
+}
+
+int ResolveName(const std::string& name, std::string* path) {
+  NameLookup lookup;
+  return lookup.Resolve(name, path);
+}
+
+}  // namespace veldan
