@@ -40,7 +40,8 @@ int MapError(int error, Direction direction, const std::string& path) {
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EEXIST: return 5;
+    case EEXIST:
+    case EBADF: return 5;  // also a handle not open for the call: a write to one opened to read
     case EMFILE:
     case ENFILE: return 4;
     case EROFS: return 150;

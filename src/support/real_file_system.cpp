@@ -180,6 +180,8 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int RealFileSystem::SyncDirectory(const std::string& name) {
+  if (HasNul(name))
+    return 2;
   std::string path;
   if (const int code = ResolvePath(name, &path))
     return code;
@@ -194,6 +196,8 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
 }
 
 int RealFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
+  if (HasNul(model))
+    return 2;
   std::string path;
   if (const int code = ResolvePath(model, &path))
     return code;
