@@ -2,10 +2,11 @@
 // directories; each part of a name is matched exactly first, otherwise without regard to the
 // case of ASCII letters, and a last part that does not exist is created as written. Names are
 // never shortened. A directory read or status query of that lookup that fails for a reason
-// other than "does not exist" makes the call answer its failure code. The names of a directory
-// on the way to a file, read to match a part in another case, are kept for the run: a match
-// found among them is used once a status query shows it is still there, and a part they do not
-// match has the directory read again, so that a directory made since is found.
+// other than "does not exist" makes the call answer its failure code. The names of a directory,
+// read to match a part in another case, are kept for the run in one index (name_lookup.h): a
+// match found there is used once a status query shows it is still there; a part it does not
+// match has the directory read again only when the directory's modification time shows a
+// change since it was read. Names holding a NUL answer 2 before any lookup.
 #pragma once
 
 #include <string>
