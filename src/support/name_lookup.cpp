@@ -112,49 +112,44 @@ int NameLookup::Read(const std::string& directory, Index** index) {
   return 0;
 }
 
-int NameLookup::Current(const std::string& directory, Index** index, bool* fresh) {
-  *fresh = false;
-  const auto known = indexes_.find(directory);
-  if (known != indexes_.end() && known->second.settled) {
-    struct stat info {};
-    if (stat(DirectoryPath(directory), &info) != 0) {
-      const int error = errno;
-      indexes_.erase(known);
-      *index = nullptr;
-      return IsMissing(error) ? 0 : MapError(error, Direction::kRead);
-    }
-    const Stamp now = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                       static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-    if (now == known->second.stamp) {
-      *index = &known->second;
-      return 0;
-    }
-  }
-  *fresh = true;
-  return Read(directory, index);
+int NameLookup::Unchanged(const std::string& directory, const Index& index, bool* unchanged) {
+  *unchanged = false;
+  if (!index.settled)
+    return 0;
+  struct stat info {};
+  if (stat(DirectoryPath(directory), &info) != 0)
+    return IsMissing(errno) ? 0 : MapError(errno, Direction::kRead);
+  const Stamp now = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+  *unchanged = now == index.stamp;
+  return 0;
 }
 
 // The entry of `directory` whose name equals `part` without regard to case into `found`: the
 // first in sorted order when there are several, empty when there is none or the directory does
-// not exist. A match from a kept index is used once a status query shows it is still there; one
-// that has gone has the directory read again; a status query that fails otherwise is a failure.
+// not exist. A match from the kept index is used once a status query shows it is still there;
+// one that has gone, or no match where the directory has changed since it was read, has the
+// directory read again. A status query that fails otherwise is a failure.
 int NameLookup::MatchIgnoringCase(const std::string& directory, const std::string& part,
                                   std::string* found) {
   found->clear();
-  Index* index = nullptr;
-  bool fresh = false;
-  if (const int code = Current(directory, &index, &fresh))
-    return code;
-  if (index == nullptr)
-    return 0;
-  const std::string match = index->FirstMatch(part);
-  struct stat info {};
-  if (match.empty() || fresh || lstat(Join(directory, match).c_str(), &info) == 0) {
-    *found = match;
-    return 0;
+  const auto known = indexes_.find(directory);
+  if (known != indexes_.end()) {
+    const std::string match = known->second.FirstMatch(part);
+    bool unchanged = false;
+    struct stat info {};
+    if (!match.empty() && lstat(Join(directory, match).c_str(), &info) == 0) {
+      *found = match;
+      return 0;
+    }
+    if (!match.empty() && !IsMissing(errno))
+      return MapError(errno, Direction::kRead);
+    if (const int code = match.empty() ? Unchanged(directory, known->second, &unchanged) : 0)
+      return code;
+    if (unchanged)
+      return 0;
   }
-  if (!IsMissing(errno))
-    return MapError(errno, Direction::kRead);
+  Index* index = nullptr;
   if (const int code = Read(directory, &index))
     return code;
   if (index != nullptr)

@@ -15,10 +15,11 @@ namespace veldan {
 
 // One lookup per run (one RealFileSystem). A directory is read once: its names, folded to lower
 // case, are found by hashing. A name matched through the index is used once a status query shows
-// it is still there; a name the index does not match is looked for again only when a status
-// query of the directory shows a modification time other than the one it had when it was read,
-// or the directory was changed too shortly before it was read for that time to tell (see
-// kSettleSeconds in name_lookup.cpp). The run's own creations, renames and removals update it.
+// it is still there (one that has gone has the directory read again); a name the index does not
+// match is looked for again only when a status query of the directory shows a modification time
+// other than the one it had when it was read, or the directory was changed too shortly before it
+// was read for that time to tell (see kSettleSeconds in name_lookup.cpp). The run's own
+// creations, renames and removals update it.
 class NameLookup {
  public:
   // The path `name` stands for into `path`; 0, or the failure code of a directory read or status
@@ -71,9 +72,9 @@ class NameLookup {
   int MatchPart(const std::string& directory, const std::string& part, std::string* next,
                 bool* matching);
   int MatchIgnoringCase(const std::string& directory, const std::string& part, std::string* found);
-  // The index of `directory` as it is now into `*index` (nullptr: no such directory); `*fresh`
-  // when it was read just now.
-  int Current(const std::string& directory, Index** index, bool* fresh);
+  // Whether a status query of `directory` shows the modification time `index` was read at, and
+  // the index was read late enough for that time to tell every change since.
+  int Unchanged(const std::string& directory, const Index& index, bool* unchanged);
   int Read(const std::string& directory, Index** index);
   int LookUp(const std::string& name, LookedUp* looked_up);
   int LookUpOther(const std::string& name, LookedUp** looked_up);

@@ -466,9 +466,10 @@ void SettleDirectory(const std::string& directory) {
   stdfs::last_write_time(directory, now - std::chrono::hours(1));
 }
 
-// Another process changes a directory whose names the run has indexed: a name made, one removed,
-// one renamed to another case and one made in a case that sorts first are each seen at the next
-// lookup, as a fresh read would see them.
+// Another process changes a directory whose names the run has indexed: a name made, one removed
+// and one renamed to another case are each seen at the next lookup, as a fresh read would see
+// them. A match found stays in use while a status query shows it is there, even when a name in
+// a case that sorts before it is made beside it.
 TEST_F(RealFileSystemTest, IndexedDirectorySeesChangesMadeByAnotherProcess) {
   const struct {
     const char* name;
@@ -501,7 +502,7 @@ TEST_F(RealFileSystemTest, IndexedDirectorySeesChangesMadeByAnotherProcess) {
        "BOARD/DIR4",
        [] { PutDiskFile("board/Dir4", "Dir4"); },
        "dir4",
-       "Dir4"},
+       "dir4"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
