@@ -14,16 +14,14 @@
 namespace veldan {
 namespace {
 
-// A directory whose modification time is less than this many seconds before the moment it was
-// read may change again within the same tick of its clock (two seconds on some file systems), so
-// an unchanged time does not show that nothing changed: its index is read again at its next use.
-constexpr std::int64_t kSettleSeconds = 2;
-
-std::string Fold(const std::string& name) {
-  std::string folded = name;
-  for (char& c : folded) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  return folded;
-}
+// A directory changed less than one tick of its file system's clock before it was read may change
+// again with the same modification time, so an unchanged time does not show that nothing changed:
+// such an index is read again at its next use. A time with a fraction of a second comes from a
+// clock that ticks at least every few milliseconds (the kernel's coarse clock); one without is
+// taken for a clock of two-second ticks (the coarsest there is).
+constexpr std::int64_t kFineTickNanoseconds = 20'000'000;
+constexpr std::int64_t kCoarseTickNanoseconds = 2'000'000'000;
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 
 std::string Join(const std::string& directory, const std::string& part) {
   if (directory.empty())
@@ -50,37 +48,53 @@ const char* DirectoryPath(const std::string& directory) {
   return directory.empty() ? "." : directory.c_str();
 }
 
-bool Settled(std::int64_t modified_seconds) {
+bool Settled(std::int64_t seconds, std::int64_t nanoseconds) {
   timespec now{};
   if (clock_gettime(CLOCK_REALTIME, &now) != 0)
     return false;
-  return static_cast<std::int64_t>(now.tv_sec) - modified_seconds >= kSettleSeconds;
+  const std::int64_t tick = nanoseconds != 0 ? kFineTickNanoseconds : kCoarseTickNanoseconds;
+  const std::int64_t since =
+      (static_cast<std::int64_t>(now.tv_sec) - seconds) * kNanosecondsPerSecond +
+      (static_cast<std::int64_t>(now.tv_nsec) - nanoseconds);
+  return since >= tick;
 }
 
 }  // namespace
 
+std::size_t NameLookup::FoldedHash::operator()(const std::string& name) const {
+  std::size_t hash = 14695981039346656037u;  // FNV-1a over the folded bytes
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+bool NameLookup::FoldedEqual::operator()(const std::string& a, const std::string& b) const {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 void NameLookup::Index::Add(const std::string& name) {
   if (name == "." || name == "..")
     return;
-  std::vector<std::string>& same = names[Fold(name)];
-  const auto at = std::lower_bound(same.begin(), same.end(), name);
-  if (at == same.end() || *at != name)
-    same.insert(at, name);
+  const auto same = names.equal_range(name);
+  if (std::find(same.first, same.second, name) == same.second)
+    names.insert(name);
 }
 
 void NameLookup::Index::Remove(const std::string& name) {
-  const auto known = names.find(Fold(name));
-  if (known == names.end())
-    return;
-  std::vector<std::string>& same = known->second;
-  same.erase(std::remove(same.begin(), same.end(), name), same.end());
-  if (same.empty())
-    names.erase(known);
+  const auto same = names.equal_range(name);
+  const auto exact = std::find(same.first, same.second, name);
+  if (exact != same.second)
+    names.erase(exact);
 }
 
 std::string NameLookup::Index::FirstMatch(const std::string& part) const {
-  const auto known = names.find(Fold(part));
-  return known == names.end() ? std::string() : known->second.front();
+  const auto same = names.equal_range(part);
+  const auto first = std::min_element(same.first, same.second);
+  return first == same.second ? std::string() : *first;
 }
 
 int NameLookup::Read(const std::string& directory, Index** index) {
@@ -95,7 +109,7 @@ int NameLookup::Read(const std::string& directory, Index** index) {
   int error = fstat(dirfd(dir), &info) == 0 ? 0 : errno;
   read.stamp = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
                 static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-  read.settled = Settled(read.stamp.seconds);
+  read.settled = Settled(read.stamp.seconds, read.stamp.nanoseconds);
   while (error == 0) {
     errno = 0;
     const dirent* entry = readdir(dir);

@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace veldan {
@@ -18,7 +18,7 @@ namespace veldan {
 // it is still there (one that has gone has the directory read again); a name the index does not
 // match is looked for again only when a status query of the directory shows a modification time
 // other than the one it had when it was read, or the directory was changed too shortly before it
-// was read for that time to tell (see kSettleSeconds in name_lookup.cpp). The run's own
+// was read for that time to tell (see kFineTickNanoseconds in name_lookup.cpp). The run's own
 // creations, renames and removals update it.
 class NameLookup {
  public:
@@ -59,11 +59,17 @@ class NameLookup {
       return seconds == other.seconds && nanoseconds == other.nanoseconds;
     }
   };
+  // Hashing and equality of names without regard to the case of ASCII letters.
+  struct FoldedHash {
+    std::size_t operator()(const std::string& name) const;
+  };
+  struct FoldedEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
   struct Index {
     Stamp stamp;
     bool settled = false;  // the stamp tells every later change
-    // Folded name to the names that fold to it, in sorted order.
-    std::unordered_map<std::string, std::vector<std::string>> names;
+    std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names;
     void Add(const std::string& name);
     void Remove(const std::string& name);
     std::string FirstMatch(const std::string& part) const;
