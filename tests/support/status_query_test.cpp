@@ -1,7 +1,8 @@
 // Status queries of the machine's file system that fail with an I/O error answer the I/O code
 // (100), never "not found" (2) or "path not found" (3), and a failed query that confirms a name
-// matched through the index of its directory stops the call. The failures are made by this
-// file's own stat and lstat, which take the place of the C library's for the test binary and
+// matched through the index of its directory stops the call; the program's own files are queried
+// once for any number of same-file queries. The failures are made, and the queries counted, by
+// this file's own stat and lstat, which take the place of the C library's for the test binary and
 // fail a chosen path while armed.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fakes/work_directory.h"
 #include "support/real_file_system.h"
@@ -26,7 +28,13 @@ struct QueryFault {
   int skip = 0;
 } armed_fault;
 
+// While not null, the queries of this path are counted.
+const char* counted_path = nullptr;
+int counted_queries = 0;
+
 bool Fails(const char* query, const char* path) {
+  if (counted_path != nullptr && std::strcmp(path, counted_path) == 0)
+    ++counted_queries;
   if (armed_fault.query == nullptr || std::strcmp(query, armed_fault.query) != 0 ||
       armed_fault.path != path)
     return false;
@@ -60,7 +68,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-TEST(FailedQueryTest, FailedStatusQueryAnswersTheIoCodeEverywhere) {
+TEST(StatusQueryTest, FailedStatusQueryAnswersTheIoCodeEverywhere) {
   const struct {
     const char* name;
     const char* query;
@@ -136,6 +144,32 @@ TEST(FailedQueryTest, FailedStatusQueryAnswersTheIoCodeEverywhere) {
     EXPECT_EQ(code, 100);
     EXPECT_EQ(DiskFileBytes("board/dir1"), "old");
   }
+}
+
+// The own files (as IsOwnFile names them) are looked up once for all the same-file queries of a
+// run, however many DIR files it checks, and once more after the run makes a file.
+TEST(StatusQueryTest, OwnFilesAreQueriedOncePerRun) {
+  TemporaryWorkDirectory work("veldan-query");
+  ASSERT_TRUE(work.made());
+  PutDiskFile("veldan.dat", "");
+  stdfs::create_directory("board");
+  const std::vector<std::string> own = {"veldan.dat", "veldan.msg", "veldan.tmp"};
+  RealFileSystem fs;
+  counted_path = "veldan.dat";
+  counted_queries = 0;
+  std::size_t found = 0;
+  for (int n = 0; n < 100; ++n) {
+    ASSERT_EQ(fs.FindSameFile("BOARD/DIR" + std::to_string(n), own, &found), 0);
+    EXPECT_EQ(found, own.size());
+  }
+  const int queries = counted_queries;
+  FileHandle handle = -1;
+  ASSERT_EQ(fs.Open("board/dir1", OpenMode::kCreate, &handle), 0);
+  fs.Close(handle);
+  ASSERT_EQ(fs.FindSameFile("board/dir1", own, &found), 0);
+  counted_path = nullptr;
+  EXPECT_EQ(queries, 2);  // the lookup's own status query and the identity's
+  EXPECT_EQ(counted_queries, 4);
 }
 
 }  // namespace
