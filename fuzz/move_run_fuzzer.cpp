@@ -248,7 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(FilesButTheLog(run.memory) == before, "a refused run wrote something");
     return 0;
   }
-  Expect(run.status == 0 || (run.status == 3 && run.StoppedOnIoFailure()),
+  // A DIR path whose directory does not exist is 3; one that holds a NUL reaches no file, 2.
+  Expect(run.status == 0 || ((run.status == 3 || run.status == 2) && run.StoppedOnIoFailure()),
          "the run neither ended in order nor stopped on a path that does not exist");
   Expect(run.memory.File(kDescriptionFileName) == msg, "the move run changed veldan.msg");
   Expect(run.memory.File(kDatabaseFileName).size() % kFileRecordSize == 0,

@@ -36,7 +36,9 @@ enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
 // Every call that takes a name first looks it up (see real_file_system.h): a directory read or
 // status query on the way that fails for a reason other than "does not exist" makes the call
-// answer that failure code, never "not found".
+// answer that failure code, never "not found". A name that holds a NUL is refused with 2 before
+// any lookup (the system would read a shorter name); an empty name is no file (2), while "." is
+// the current directory. tests/support/file_system_contract_test.cpp holds the answers.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -73,7 +75,9 @@ class FileSystem {
   // directory with the same last part, ignoring the case of ASCII letters (the file each would
   // create, a symbolic link that leads nowhere creating the file at its end). An empty name,
   // or one that holds a NUL, reaches no file. Each name is looked up once, `name` first, then
-  // the others in order until one matches; a failing lookup answers its code.
+  // the others in order until one matches; a failing lookup answers its code. What `others`
+  // reach may be kept from an earlier query until this file system creates, removes or renames
+  // an entry (the program's own files, in the working directory it holds locked).
   virtual int FindSameFile(const std::string& name, const std::vector<std::string>& others,
                            std::size_t* found) = 0;
   // Takes an exclusive lock on the current directory without waiting, held until Unlock or

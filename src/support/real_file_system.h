@@ -2,17 +2,18 @@
 // directories; each part of a name is matched exactly first, otherwise without regard to the
 // case of ASCII letters, and a last part that does not exist is created as written. Names are
 // never shortened. A directory read or status query of that lookup that fails for a reason
-// other than "does not exist" makes the call answer its failure code. The names of a directory
-// on the way to a file, read to match a part in another case, are kept for the run: a match
-// found among them is used once a status query shows it is still there, and a part they do not
-// match has the directory read again, so that a directory made since is found.
+// other than "does not exist" makes the call answer its failure code. The names of a directory,
+// read to match a part in another case, are kept for the run in one index (name_lookup.h): a
+// match found there is used once a status query shows it is still there; a part it does not
+// match has the directory read again only when the directory's modification time shows a
+// change since it was read. Names holding a NUL answer 2 before any lookup.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "support/file_system.h"
+#include "support/name_lookup.h"
 
 namespace veldan {
 
@@ -32,22 +33,19 @@ class RealFileSystem : public FileSystem {
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
   int Probe(const std::string& name, EntryKind* kind) override;
-  // Each directory the lookups need is read at most once in a call.
   int FindSameFile(const std::string& name, const std::vector<std::string>& others,
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
 
+  // How many times a directory was read to match a name in another case, for tests.
+  int directory_reads() const { return lookup_.directory_reads(); }
+
  private:
-  // ResolveName through the names of directories on the way read so far.
+  // The path `name` stands for through the run's index of directory names.
   int ResolvePath(const std::string& name, std::string* path);
 
-  // Per directory (its path as looked up), the names of its entries.
-  std::map<std::string, std::vector<std::string>> directories_on_the_way_;
+  NameLookup lookup_;
 };
-
-// The path `name` stands for on this machine (see above) into `path`; 0, or the failure code of
-// a directory read or status query that failed. Exposed for tests.
-int ResolveName(const std::string& name, std::string* path);
 
 }  // namespace veldan

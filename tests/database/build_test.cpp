@@ -713,11 +713,10 @@ TEST_F(BuildTest, ReadErrorInsideALargeListingReplacesNothing) {
   Fakes clean;
   prepare(clean.memory);
   ASSERT_EQ(RunProgram(clean.platform, kBuildArgs), 0);
-  const int second_read = CallNumber(clean.fs, "read", "BIG.LST", 2);
-  ASSERT_GT(second_read, 0);
-  ASSERT_LT(CallNumber(clean.fs, "write", kNewDatabaseFileName, 1), second_read);
+  ASSERT_LT(CallNumber(clean.fs, "write", kNewDatabaseFileName, 1),
+            CallNumber(clean.fs, "read", "BIG.LST", 2));
   prepare(memory_);
-  fs_.FailCall(second_read, 100);
+  fs_.FailOn("read", "BIG.LST", 100, FaultKind::kOnce, 2);
 
   EXPECT_EQ(Build(), 100);
 

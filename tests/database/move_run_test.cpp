@@ -211,6 +211,8 @@ class MoveRunTest : public ::testing::Test {
     log_start_ = fs_.File(kLogFileName).size();
     FaultyFileSystem faulty(fs_);
     faulty.FailCall(fail_at, code, kind);
+    if (!fail_on_.first.empty())
+      faulty.FailOn(fail_on_.first, fail_on_.second, code, kind);
     struct KeepTrace {
       FaultyFileSystem& faulty;
       std::vector<std::string>& trace;
@@ -218,6 +220,15 @@ class MoveRunTest : public ::testing::Test {
     } keep{faulty, trace_};
     Platform platform{faulty, clock_, console_};
     return RunProgram(platform, {std::string("/N=") + kConfigName});
+  }
+
+  // As Run, failing the first call `operation name` instead of a call chosen by its number.
+  int RunFailingOn(const std::string& operation, const std::string& name, int code,
+                   FaultKind kind = FaultKind::kOnce) {
+    fail_on_ = {operation, name};
+    const int status = Run(0, code, kind);
+    fail_on_ = {};
+    return status;
   }
 
   // The number of the first call `operation name` of the last run, 0 when there is none.
@@ -288,6 +299,8 @@ class MoveRunTest : public ::testing::Test {
   std::vector<std::vector<DescriptionRecord>> descriptions_;
   std::string upload_;
   std::size_t log_start_ = 0;
+  std::pair<std::string, std::string>
+      fail_on_;  // operation and name of the call RunFailingOn fails
 };
 
 // A DIR file the board already lists one entry in, closed by a Ctrl-Z as some editors leave it.
@@ -700,13 +713,8 @@ TEST_F(MoveRunTest, DirFileFailureStopsBeforeTheEntryIsLoggedOrMarked) {
     if (c.dir_exists)
       fs_.SetFile(dir, kOldGamesLine + "\x1a");
     const std::string database = fs_.File(kDatabaseFileName);
-    const MemoryFileSystem pristine = fs_;
-    ASSERT_EQ(Run(), 0);
-    const int k = CallNumber(c.operation, dir);
-    ASSERT_NE(k, 0);
-    fs_ = pristine;
 
-    EXPECT_EQ(Run(k, c.code, c.kind), c.code);
+    EXPECT_EQ(RunFailingOn(c.operation, dir, c.code, c.kind), c.code);
 
     EXPECT_EQ(console_.Lines().back(), c.runtime_error);
     EXPECT_EQ(Messages(), (std::vector<std::string>{c.runtime_error, c.reason}));
@@ -732,13 +740,8 @@ TEST_F(MoveRunTest, FailedRenameOfThePackKeepsTheMarkedDatabaseAndTheNextRunFini
                {"TOOL.ARJ", "88000", "DIRS/UTILS.DIR", {"Disk tool"}},
                {"NEWS.TXT", "1234567", "DIRS/GAMES.DIR", {"Monthly news"}}});
   SetConfiguration("10", "Fresh from CD");
-  const MemoryFileSystem pristine = fs_;
-  ASSERT_EQ(Run(), 0);
-  const int rename = CallNumber("rename", std::string(kPackFileName) + " " + kDatabaseFileName);
-  ASSERT_NE(rename, 0);
-  fs_ = pristine;
 
-  EXPECT_EQ(Run(rename, 5), 5);
+  EXPECT_EQ(RunFailingOn("rename", std::string(kPackFileName) + " " + kDatabaseFileName, 5), 5);
 
   EXPECT_EQ(console_.Lines().back(), "Runtime error 005 at 0008:000C.");
   EXPECT_EQ(Summaries(Records()),

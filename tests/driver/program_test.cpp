@@ -358,14 +358,10 @@ TEST_F(ProgramTest, ConfigurationThatIsADirectoryStopsWithCode5AndItsReasonLogge
 // The line that logs a stop may fail too: the run still ends with the first failure's code and
 // diagnostic.
 TEST_F(ProgramTest, StopThatCannotBeLoggedKeepsItsCode) {
-  AddEmptyDatabase("X.CFG");
-  ASSERT_EQ(Run({"/N=X.CFG"}), 0);
-  const int open = CallNumber("open-read", "X.CFG");
-  ASSERT_GT(open, 0);
   MemoryFileSystem fs;
   fs.SetFile("X.CFG", "MAXIMUMFILESPERDAY=3\r\n");
   FaultyFileSystem faulty(fs);
-  faulty.FailCall(open, 5, FaultKind::kFromThenOn);
+  faulty.FailOn("open-read", "X.CFG", 5, FaultKind::kFromThenOn);
   CapturedConsole console;
   Platform platform{faulty, clock_, console};
 
@@ -423,17 +419,12 @@ TEST_F(ProgramTest, UnreadableLogStopsWithCode5AndIsNeverRecreated) {
 }
 
 TEST_F(ProgramTest, FailureLocationIsRoleAndOperationInUpperCaseHex) {
-  AddEmptyDatabase("X.CFG");
-  ASSERT_EQ(Run({"/N=X.CFG"}), 0);
-  const int close = CallNumber("close", "X.CFG");
-  ASSERT_GT(close, 0);
-
   MemoryFileSystem fs;
-  fs.SetFile("X.CFG", fs_.File("X.CFG"));
+  fs.SetFile("X.CFG", "MAXIMUMFILESPERDAY=3\r\n");
   fs.SetFile("veldan.dat", "");
   fs.SetFile("veldan.msg", "");
   FaultyFileSystem faulty(fs);
-  faulty.FailCall(close, 101);
+  faulty.FailOn("close", "X.CFG", 101);
   CapturedConsole console;
   Platform platform{faulty, clock_, console};
   EXPECT_EQ(RunProgram(platform, {"/N=X.CFG"}), 101);

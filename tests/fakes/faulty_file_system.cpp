@@ -11,6 +11,11 @@ void FaultyFileSystem::FailCall(int k, int code, FaultKind kind) {
   fail_kind_ = kind;
 }
 
+void FaultyFileSystem::FailOn(const std::string& operation, const std::string& name, int code,
+                              FaultKind kind, int occurrence) {
+  named_ = {operation, name, code, kind, occurrence};
+}
+
 std::vector<std::string> FaultyFileSystem::TraceLines() const {
   std::vector<std::string> lines;
   for (const Call& call : trace_) lines.push_back(call.operation + " " + call.name);
@@ -20,6 +25,10 @@ std::vector<std::string> FaultyFileSystem::TraceLines() const {
 int FaultyFileSystem::Enter(const std::string& operation, const std::string& name) {
   trace_.push_back({operation, name});
   const int number = calls();
+  if (named_.left > 0 && operation == named_.operation && name == named_.name &&
+      --named_.left == 0) {
+    FailCall(number, named_.code, named_.kind);
+  }
   if (dead_ && operation != "close")
     ++calls_after_death_;
   if (fail_at_ == 0)
@@ -36,10 +45,21 @@ int FaultyFileSystem::Enter(const std::string& operation, const std::string& nam
   return 0;
 }
 
+int FaultyFileSystem::EnterLookup(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos)
+    return 0;
+  return Enter("lookup", name);
+}
+
 int FaultyFileSystem::EnterNamed(const std::string& operation, const std::string& name) {
-  if (const int code = Enter("lookup", name))
+  if (const int code = EnterLookup(name))
     return code;
   return Enter(operation, name);
+}
+
+void FaultyFileSystem::Changed(int code) {
+  if (code == 0)
+    looked_up_others_.clear();
 }
 
 std::string FaultyFileSystem::NameOf(FileHandle handle) const {
@@ -58,6 +78,8 @@ int FaultyFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* h
   const int code = inner_.Open(name, mode, handle);
   if (code == 0)
     names_.emplace_back(*handle, name);
+  if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite)
+    Changed(code);
   return code;
 }
 
@@ -120,17 +142,22 @@ int FaultyFileSystem::Close(FileHandle handle) {
 int FaultyFileSystem::Remove(const std::string& name) {
   if (const int code = EnterNamed("remove", name))
     return code;
-  return inner_.Remove(name);
+  const int code = inner_.Remove(name);
+  Changed(code);
+  return code;
 }
 
 int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
+  const bool looked_up = from.find('\0') == std::string::npos && to.find('\0') == std::string::npos;
   for (const std::string* name : {&from, &to}) {
-    if (const int code = Enter("lookup", *name))
+    if (const int code = looked_up ? EnterLookup(*name) : 0)
       return code;
   }
   if (const int code = Enter("rename", from + " " + to))
     return code;
-  return inner_.Rename(from, to);
+  const int code = inner_.Rename(from, to);
+  Changed(code);
+  return code;
 }
 
 int FaultyFileSystem::SyncDirectory(const std::string& name) {
@@ -140,7 +167,7 @@ int FaultyFileSystem::SyncDirectory(const std::string& name) {
 }
 
 int FaultyFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
-  if (const int code = Enter("lookup", model))
+  if (const int code = EnterLookup(model))
     return code;
   if (const int code = Enter("permissions", NameOf(handle)))
     return code;
@@ -155,17 +182,25 @@ int FaultyFileSystem::Probe(const std::string& name, EntryKind* kind) {
 
 int FaultyFileSystem::FindSameFile(const std::string& name, const std::vector<std::string>& others,
                                    std::size_t* found) {
-  if (const int code = Enter("lookup", name))
+  // The answer first, to know where the machine's query stops; the query changes nothing.
+  const int answer = inner_.FindSameFile(name, others, found);
+  const bool looks = !name.empty() && name.find('\0') == std::string::npos;
+  if (const int code = looks ? EnterLookup(name) : 0)
     return code;
   std::string names = name;
-  for (const std::string& other : others) {
-    if (const int code = Enter("lookup", other))
+  for (const std::string& other : others) names += " " + other;
+  for (std::size_t i = 0; looks && i < others.size() && i <= *found; ++i) {
+    const std::string& other = others[i];
+    if (std::find(looked_up_others_.begin(), looked_up_others_.end(), other) !=
+        looked_up_others_.end())
+      continue;
+    if (const int code = EnterLookup(other))
       return code;
-    names += " " + other;
+    looked_up_others_.push_back(other);
   }
   if (const int code = Enter("same-file", names))
     return code;
-  return inner_.FindSameFile(name, others, found);
+  return answer;
 }
 
 int FaultyFileSystem::LockWorkDirectory(FileHandle* handle) {

@@ -1,10 +1,13 @@
 // A wrapper over any file system that numbers every call, keeps a trace of them, and fails a
 // chosen call: once, as a half-done write, from that call on, or as the death of the process
 // (ProcessDeath, which nothing in the program catches; a death at a close made by a destructor
-// would end the test binary, so the program closes its files explicitly). Before each call
-// that takes a name, the lookup of that name is a call of its own ("lookup NAME", one per
-// name): failed, the call answers its code without reaching the file system, as the real one
-// does when a directory read or status query on the way fails.
+// would end the test binary, so the program closes its files explicitly). The call to fail is
+// chosen by its number or by its operation and name. Before each call that takes a name, the
+// lookup of that name is a call of its own ("lookup NAME", one per name): failed, the call
+// answers its code without reaching the file system, as the machine's does when a directory
+// read or status query on the way fails. The lookups are those the machine's file system makes:
+// none for an empty name or one with a NUL (answered without a look at the disk), and for a
+// same-file query those of RealFileSystem::FindSameFile (see there).
 #pragma once
 
 #include <string>
@@ -35,6 +38,10 @@ class FaultyFileSystem : public FileSystem {
 
   // Fails call number `k` (1 = the first call) with `code` as `kind` says; 0 fails none.
   void FailCall(int k, int code, FaultKind kind = FaultKind::kOnce);
+  // Fails the `occurrence`-th call (1 = the first) whose operation and name are these, as
+  // FailCall fails a call by its number.
+  void FailOn(const std::string& operation, const std::string& name, int code,
+              FaultKind kind = FaultKind::kOnce, int occurrence = 1);
   const std::vector<Call>& trace() const { return trace_; }
   int calls() const { return static_cast<int>(trace_.size()); }
   // How many calls answered a failure code, and the number of the first (0: none).
@@ -60,7 +67,8 @@ class FaultyFileSystem : public FileSystem {
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
   int Probe(const std::string& name, EntryKind* kind) override;
-  // "lookup" of `name` and then of each of `others`, and one "same-file" call.
+  // "lookup" of `name` and then of each of `others` up to the first that reaches the same file,
+  // except those looked up since the last create, remove or rename; then one "same-file" call.
   int FindSameFile(const std::string& name, const std::vector<std::string>& others,
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
@@ -72,10 +80,23 @@ class FaultyFileSystem : public FileSystem {
   // Records the lookup of `name` and then the call; answers the code of the first that fails.
   int EnterNamed(const std::string& operation, const std::string& name);
   std::string NameOf(FileHandle handle) const;
+  // The lookup of `name`, when the machine's file system makes one.
+  int EnterLookup(const std::string& name);
+  // After a call that may have made or removed an entry: the names of same-file queries are
+  // looked up again.
+  void Changed(int code);
 
   FileSystem& inner_;
   std::vector<Call> trace_;
   std::vector<std::pair<FileHandle, std::string>> names_;
+  struct NamedFault {
+    std::string operation;
+    std::string name;
+    int code = 0;
+    FaultKind kind = FaultKind::kOnce;
+    int left = 0;  // calls of that operation and name still to pass; 0: none armed
+  } named_;
+  std::vector<std::string> looked_up_others_;
   int fail_at_ = 0;
   int fail_code_ = 0;
   FaultKind fail_kind_ = FaultKind::kOnce;

@@ -15,6 +15,18 @@ std::string Lower(std::string text) {
 
 std::string LastPart(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
+// As on the machine: the system would read a name with a NUL only up to it, and an empty name
+// is no file (while "." is the current directory).
+bool ReachesNoFile(const std::string& name) {
+  return name.empty() || name.find('\0') != std::string::npos;
+}
+
+// The machine's answers to a write (EBADF) and to a cut (EINVAL) on a handle opened for reading.
+constexpr int kNotOpenForWriting = 5;
+constexpr int kNotOpenForCutting = 101;
+// The machine's mode of a directory made with the usual umask.
+constexpr unsigned kDirectoryMode = 0755;
+
 }  // namespace
 
 std::string MemoryFileSystem::Normal(const std::string& name) {
@@ -209,6 +221,8 @@ void MemoryFileSystem::Crash(CrashKind kind, std::uint32_t seed) {
 }
 
 int MemoryFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
+  if (ReachesNoFile(name))
+    return 2;
   std::string path;
   if (const int code = Resolve(name, &path))
     return code;
@@ -269,7 +283,7 @@ int MemoryFileSystem::Write(FileHandle handle, std::uint64_t offset, const char*
   if (found == handles_.end())
     return 6;
   if (!found->second.writable)
-    return 5;
+    return kNotOpenForWriting;
   Inode& inode = inodes_[found->second.inode];
   std::string& content = inode.data;
   const auto end = static_cast<std::size_t>(offset) + size;
@@ -293,7 +307,7 @@ int MemoryFileSystem::Truncate(FileHandle handle, std::uint64_t size) {
   if (found == handles_.end() || found->second.inode < 0)
     return 6;
   if (!found->second.writable)
-    return 5;
+    return kNotOpenForCutting;
   Inode& inode = inodes_[found->second.inode];
   MarkDirty(inode, std::min<std::uint64_t>(size, inode.data.size()),
             std::max<std::uint64_t>(size, inode.data.size()));
@@ -314,6 +328,8 @@ int MemoryFileSystem::Sync(FileHandle handle) {
 int MemoryFileSystem::Close(FileHandle handle) { return handles_.erase(handle) == 1 ? 0 : 6; }
 
 int MemoryFileSystem::Remove(const std::string& name) {
+  if (ReachesNoFile(name))
+    return 2;
   std::string path;
   if (const int code = Resolve(name, &path))
     return code;
@@ -325,6 +341,8 @@ int MemoryFileSystem::Remove(const std::string& name) {
 }
 
 int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (ReachesNoFile(from) || ReachesNoFile(to))
+    return 2;
   std::string source;
   std::string target;
   if (const int code = Resolve(from, &source))
@@ -334,7 +352,10 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
   auto found = entries_.find(source);
   if (found == entries_.end())
     return MissingCode(source);
-  if (!DirectoryExists(ParentOf(target)) || DirectoryExists(target))
+  // The machine maps a missing target directory as it maps the source's name.
+  if (!DirectoryExists(ParentOf(target)))
+    return MissingCode(source);
+  if (DirectoryExists(target))
     return 5;
   const int inode = found->second;
   entries_.erase(found);
@@ -343,6 +364,8 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int MemoryFileSystem::SyncDirectory(const std::string& name) {
+  if (name.find('\0') != std::string::npos)
+    return 2;
   std::string path;
   if (const int code = Resolve(name, &path))
     return code;
@@ -363,27 +386,31 @@ int MemoryFileSystem::SyncDirectory(const std::string& name) {
 }
 
 int MemoryFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
+  if (ReachesNoFile(model))
+    return 2;
   std::string path;
   if (const int code = Resolve(model, &path))
     return code;
   auto model_entry = entries_.find(path);
   auto found = handles_.find(handle);
-  if (model_entry == entries_.end())
-    return MissingCode(path);
+  // The machine's status query of a missing model answers 2, whatever holds it.
+  if (model_entry == entries_.end() && !DirectoryExists(path))
+    return 2;
   if (found == handles_.end() || found->second.inode < 0)
     return 6;
-  inodes_[found->second.inode].mode = inodes_[model_entry->second].mode;
+  inodes_[found->second.inode].mode =
+      model_entry == entries_.end() ? kDirectoryMode : inodes_[model_entry->second].mode;
   return 0;
 }
 
 int MemoryFileSystem::Probe(const std::string& name, EntryKind* kind) {
   *kind = EntryKind::kNone;
+  if (ReachesNoFile(name))
+    return 0;
   std::string path;
   if (const int code = Resolve(name, &path))
     return code;
-  if (path.empty())
-    return 0;
-  if (directories_.count(path) > 0) {
+  if (DirectoryExists(path)) {
     *kind = EntryKind::kDirectory;
   } else if (entries_.count(path) > 0) {
     *kind = EntryKind::kFile;
@@ -394,10 +421,14 @@ int MemoryFileSystem::Probe(const std::string& name, EntryKind* kind) {
 int MemoryFileSystem::FindSameFile(const std::string& name, const std::vector<std::string>& others,
                                    std::size_t* found) {
   *found = others.size();
+  if (ReachesNoFile(name))
+    return 0;
   std::string path;
   if (const int code = Resolve(name, &path))
     return code;
   for (std::size_t i = 0; i < others.size(); ++i) {
+    if (ReachesNoFile(others[i]))
+      continue;
     std::string other_path;
     if (const int code = Resolve(others[i], &other_path))
       return code;
@@ -410,8 +441,6 @@ int MemoryFileSystem::FindSameFile(const std::string& name, const std::vector<st
 }
 
 bool MemoryFileSystem::IsSameFile(const std::string& path_a, const std::string& path_b) const {
-  if (path_a.empty() || path_b.empty())
-    return false;
   const bool exists_a = Exists(path_a);
   const bool exists_b = Exists(path_b);
   if (exists_a || exists_b) {

@@ -90,25 +90,14 @@ class MemoryWorkspace : public Workspace {
     memory_.SetStandardInput(standard_input);
     FaultyFileSystem faulty(memory_);
     if (full_disk_)
-      faulty.FailCall(SecondWriteOfTheNewDatabase(args), 101, FaultKind::kHalfWrite);
-    return RunOn(faulty, args, break_after);
+      faulty.FailOn("write", kNewDatabaseFileName, 101, FaultKind::kHalfWrite, 2);
+    Outcome outcome = RunOn(faulty, args, break_after);
+    if (full_disk_ && faulty.failures() == 0)
+      ADD_FAILURE() << "the build hands veldan.dat.new fewer than two blocks";
+    return outcome;
   }
 
  private:
-  int SecondWriteOfTheNewDatabase(const std::vector<std::string>& args) const {
-    MemoryFileSystem copy = memory_;
-    FaultyFileSystem counting(copy);
-    RunOn(counting, args, "");
-    int writes = 0;
-    for (int i = 0; i < counting.calls(); ++i) {
-      const FaultyFileSystem::Call& call = counting.trace()[static_cast<std::size_t>(i)];
-      if (call.operation == "write" && call.name == kNewDatabaseFileName && ++writes == 2)
-        return i + 1;
-    }
-    ADD_FAILURE() << "the build hands veldan.dat.new fewer than two blocks";
-    return 0;
-  }
-
   MemoryFileSystem memory_;
   bool full_disk_ = false;
 };

@@ -102,16 +102,7 @@ TEST_F(ActivityLogTest, EveryEntryIsDurableWhenWriteLogReturns) {
 TEST_F(ActivityLogTest, DirectoryThatCannotBeReadIsWarnedAboutOnceAndTheLogWritten) {
   Platform platform{faulty_, clock_, console_};
   ActivityLog log(platform, true);
-  int sync_directory = 0;
-  {
-    MemoryFileSystem copy;
-    FaultyFileSystem traced(copy);
-    ActivityLog(traced, clock_, true).WriteLog("one");
-    const std::vector<std::string> trace = traced.TraceLines();
-    sync_directory = static_cast<int>(
-        std::find(trace.begin(), trace.end(), "sync-directory veldan.log") - trace.begin() + 1);
-  }
-  faulty_.FailCall(sync_directory, kDirectoryNotReadable);
+  faulty_.FailOn("sync-directory", "veldan.log", kDirectoryNotReadable);
   log.WriteLog("one");
   log.WriteLog("two");
   EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n" + kStamp + "two\r\n");

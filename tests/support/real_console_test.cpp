@@ -25,6 +25,8 @@ std::string VersionScreen(const std::vector<std::string>& environment, bool term
     if (reader < 0 || grantpt(reader) != 0 || unlockpt(reader) != 0)
       return "(no pseudo-terminal)";
     writer = open(ptsname(reader), O_RDWR | O_NOCTTY);
+    if (writer < 0)
+      return "(no pseudo-terminal)";
   } else {
     int ends[2];
     if (pipe(ends) != 0)
@@ -60,7 +62,25 @@ std::string VersionScreen(const std::vector<std::string>& environment, bool term
   return output;
 }
 
+// Whether a pseudo-terminal can be opened here (a container without devpts has none).
+bool PseudoTerminalAvailable() {
+  const int reader = posix_openpt(O_RDWR | O_NOCTTY);
+  if (reader < 0)
+    return false;
+  bool available = grantpt(reader) == 0 && unlockpt(reader) == 0;
+  if (available) {
+    const int writer = open(ptsname(reader), O_RDWR | O_NOCTTY);
+    available = writer >= 0;
+    if (writer >= 0)
+      close(writer);
+  }
+  close(reader);
+  return available;
+}
+
 TEST(RealConsoleTest, ColoursOnlyOnATerminalThatWantsThem) {
+  if (!PseudoTerminalAvailable())
+    GTEST_SKIP() << "no pseudo-terminal can be opened here (is devpts mounted?)";
   const struct {
     const char* name;
     std::vector<std::string> environment;

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,17 +33,23 @@ class RealFileSystemTest : public testing::Test {
     EXPECT_EQ(fs_.Probe(name, &kind), 0) << name;
     return kind;
   }
+  EntryKind KindOf(FileSystem& fs, const std::string& name) {
+    EntryKind kind = EntryKind::kOther;
+    EXPECT_EQ(fs.Probe(name, &kind), 0) << name;
+    return kind;
+  }
   void SetUp() override { ASSERT_TRUE(work_.made()); }
   // The whole content of `name` read through the adapter, or the failure code as text.
-  std::string ReadThrough(const std::string& name) {
+  std::string ReadThrough(const std::string& name) { return ReadThrough(fs_, name); }
+  std::string ReadThrough(FileSystem& fs, const std::string& name) {
     FileHandle handle = -1;
-    if (const int code = fs_.Open(name, OpenMode::kRead, &handle)) {
+    if (const int code = fs.Open(name, OpenMode::kRead, &handle)) {
       return "error " + std::to_string(code);
     }
     std::string buffer(4096, '\0');
     std::size_t got = 0;
-    const int code = fs_.Read(handle, 0, buffer.data(), buffer.size(), &got);
-    fs_.Close(handle);
+    const int code = fs.Read(handle, 0, buffer.data(), buffer.size(), &got);
+    fs.Close(handle);
     if (code != 0)
       return "error " + std::to_string(code);
     buffer.resize(got);
@@ -87,15 +95,32 @@ TEST_F(RealFileSystemTest, RefusedOpensGiveTheRunTimesCodes) {
   EXPECT_EQ(work_.Entries("."), (std::set<std::string>{"plain.txt", "sub"}));
 }
 
+// Permission bits do not bind the superuser, so a run as root plays this in a child process
+// that has given up its rights (AsOrdinaryUser): the file is readable by everyone, writable by
+// nobody.
 TEST_F(RealFileSystemTest, ReadOnlyFileRefusesUpdatesWithCode5) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "permissions do not bind the superuser";
+  stdfs::permissions(directory_, stdfs::perms::all);
   PutDiskFile("locked.txt", "keep");
-  stdfs::permissions("locked.txt", stdfs::perms::owner_read);
-  FileHandle handle = -1;
-  EXPECT_EQ(fs_.Open("locked.txt", OpenMode::kReadWrite, &handle), 5);
-  EXPECT_EQ(fs_.Open("locked.txt", OpenMode::kOpenOrCreate, &handle), 5);
-  EXPECT_EQ(ReadThrough("locked.txt"), "keep");
+  stdfs::permissions("locked.txt", stdfs::perms::owner_read | stdfs::perms::group_read |
+                                       stdfs::perms::others_read);
+  const auto problems = AsOrdinaryUser([this] {
+    std::vector<std::string> problems;
+    auto expect = [&problems](const char* what, const std::string& got, const std::string& wanted) {
+      if (got != wanted)
+        problems.push_back(std::string(what) + ": " + got + ", not " + wanted);
+    };
+    FileHandle handle = -1;
+    expect("opening to update",
+           std::to_string(fs_.Open("locked.txt", OpenMode::kReadWrite, &handle)), "5");
+    expect("opening to append",
+           std::to_string(fs_.Open("locked.txt", OpenMode::kOpenOrCreate, &handle)), "5");
+    expect("reading", ReadThrough("locked.txt"), "keep");
+    return problems;
+  });
+  if (!problems)
+    GTEST_SKIP() << "the superuser's rights cannot be given up here";
+  EXPECT_EQ(*problems, std::vector<std::string>{});
+  EXPECT_EQ(DiskFileBytes("locked.txt"), "keep");
 }
 
 TEST_F(RealFileSystemTest, OnlyOrdinaryFilesCountAsFiles) {
@@ -426,6 +451,117 @@ TEST_F(RealFileSystemTest, WorkDirectoryLockIsExclusive) {
   fs_.Unlock(first);
   ASSERT_EQ(fs_.LockWorkDirectory(&second), 0);
   fs_.Unlock(second);
+}
+
+}  // namespace
+}  // namespace veldan
+
+namespace veldan {
+namespace {
+
+// Sets the modification time of `directory` an hour back, so that the index of its names tells a
+// later change by its time (a directory changed just before it is read is read again anyway).
+void SettleDirectory(const std::string& directory) {
+  const auto now = stdfs::last_write_time(directory);
+  stdfs::last_write_time(directory, now - std::chrono::hours(1));
+}
+
+// Another process changes a directory whose names the run has indexed: a name made, one removed
+// and one renamed to another case are each seen at the next lookup, as a fresh read would see
+// them. A match found stays in use while a status query shows it is there, even when a name in
+// a case that sorts before it is made beside it.
+TEST_F(RealFileSystemTest, IndexedDirectorySeesChangesMadeByAnotherProcess) {
+  const struct {
+    const char* name;
+    std::vector<std::string> before;  // files in board/, each holding its own name
+    const char* lookup;
+    std::function<void()> change;
+    std::string read_before;
+    std::string read_after;
+  } kCases[] = {
+      {"a name made",
+       {"dir1"},
+       "BOARD/NEW.DIR",
+       [] { PutDiskFile("board/new.dir", "new.dir"); },
+       "error 2",
+       "new.dir"},
+      {"a name removed",
+       {"dir1", "dir2"},
+       "BOARD/DIR2",
+       [] { stdfs::remove("board/dir2"); },
+       "dir2",
+       "error 2"},
+      {"a name renamed to another case",
+       {"dir3"},
+       "BOARD/DIR3",
+       [] { stdfs::rename("board/dir3", "board/Dir3"); },
+       "dir3",
+       "dir3"},
+      {"a name made in a case that sorts first",
+       {"dir4"},
+       "BOARD/DIR4",
+       [] { PutDiskFile("board/Dir4", "Dir4"); },
+       "dir4",
+       "dir4"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    stdfs::remove_all("board");
+    stdfs::create_directory("board");
+    for (const std::string& name : c.before) PutDiskFile("board/" + name, name);
+    SettleDirectory("board");
+    SettleDirectory(".");
+    RealFileSystem fs;
+    EXPECT_EQ(ReadThrough(fs, c.lookup), c.read_before);
+    const int reads = fs.directory_reads();
+    EXPECT_EQ(ReadThrough(fs, c.lookup), c.read_before);
+    EXPECT_EQ(fs.directory_reads(), reads) << "an unchanged directory was read again";
+    c.change();
+    EXPECT_EQ(ReadThrough(fs, c.lookup), c.read_after);
+  }
+}
+
+// However many names are looked for in a large directory, found in another case or missing, it
+// is read once while it does not change; a change makes it read once more.
+TEST_F(RealFileSystemTest, LargeDirectoryIsReadOncePerRun) {
+  stdfs::create_directory("big");
+  for (int n = 0; n < 5000; ++n) PutDiskFile("big/file" + std::to_string(n) + ".txt", "");
+  SettleDirectory("big");
+  SettleDirectory(".");
+  RealFileSystem fs;
+  for (int n = 0; n < 500; ++n) {
+    EXPECT_EQ(KindOf(fs, "BIG/FILE" + std::to_string(n * 7) + ".TXT"), EntryKind::kFile);
+    EXPECT_EQ(KindOf(fs, "big/MISSING" + std::to_string(n) + ".TXT"), EntryKind::kNone);
+    std::size_t found = 0;
+    ASSERT_EQ(fs.FindSameFile("BIG/DIR" + std::to_string(n), {"veldan.dat", "big/dir"}, &found), 0);
+  }
+  EXPECT_EQ(fs.directory_reads(), 2);  // "." for BIG, and big
+  PutDiskFile("big/made.txt", "");
+  EXPECT_EQ(KindOf(fs, "big/MADE.TXT"), EntryKind::kFile);
+  EXPECT_EQ(fs.directory_reads(), 3);
+}
+
+// The run's own files are looked up once for all same-file queries, and again once the run has
+// made or removed an entry: a file the run created is no longer taken for one still to come.
+TEST_F(RealFileSystemTest, OwnFilesAreLookedUpAgainAfterTheRunChangesAnEntry) {
+  const std::vector<std::string> own = {"veldan.dat", "veldan.tmp"};
+  std::size_t found = 0;
+  PutDiskFile("veldan.dat", "");
+  ASSERT_EQ(fs_.FindSameFile("VELDAN.TMP", own, &found), 0);
+  EXPECT_EQ(found, 1u);
+  FileHandle handle = -1;
+  ASSERT_EQ(fs_.Open("veldan.tmp", OpenMode::kCreateNew, &handle), 0);
+  fs_.Close(handle);
+  stdfs::create_directory("board");
+  ASSERT_EQ(fs_.FindSameFile("VELDAN.TMP", own, &found), 0);
+  EXPECT_EQ(found, 1u);
+  ASSERT_EQ(fs_.FindSameFile("board/veldan.tmp", own, &found), 0);
+  EXPECT_EQ(found, 2u);
+  ASSERT_EQ(fs_.Rename("veldan.tmp", "board/veldan.tmp"), 0);
+  ASSERT_EQ(fs_.FindSameFile("board/veldan.tmp", own, &found), 0);
+  EXPECT_EQ(found, 2u);
+  ASSERT_EQ(fs_.FindSameFile("VELDAN.TMP", own, &found), 0);
+  EXPECT_EQ(found, 1u);
 }
 
 }  // namespace

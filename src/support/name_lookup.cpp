@@ -1,0 +1,242 @@
+// The case-blind lookup and its index. A failed directory read or status query is a failure of
+// the call, never "not found": only ENOENT and ENOTDIR mean that a name does not exist.
+#include "support/name_lookup.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "support/os_error.h"
+
+namespace veldan {
+namespace {
+
+// A directory changed less than one tick of its file system's clock before it was read may change
+// again with the same modification time, so an unchanged time does not show that nothing changed:
+// such an index is read again at its next use. A time with a fraction of a second comes from a
+// clock that ticks at least every few milliseconds (the kernel's coarse clock); one without is
+// taken for a clock of two-second ticks (the coarsest there is).
+constexpr std::int64_t kFineTickNanoseconds = 20'000'000;
+constexpr std::int64_t kCoarseTickNanoseconds = 2'000'000'000;
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+std::string Join(const std::string& directory, const std::string& part) {
+  if (directory.empty())
+    return part;
+  if (directory.back() == '/')
+    return directory + part;
+  return directory + "/" + part;
+}
+
+// The directory part of a path as Resolve joins it ("" for the current directory).
+std::string DirectoryKeyOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LastPartOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* DirectoryPath(const std::string& directory) {
+  return directory.empty() ? "." : directory.c_str();
+}
+
+bool Settled(std::int64_t seconds, std::int64_t nanoseconds) {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+    return false;
+  const std::int64_t tick = nanoseconds != 0 ? kFineTickNanoseconds : kCoarseTickNanoseconds;
+  const std::int64_t since =
+      (static_cast<std::int64_t>(now.tv_sec) - seconds) * kNanosecondsPerSecond +
+      (static_cast<std::int64_t>(now.tv_nsec) - nanoseconds);
+  return since >= tick;
+}
+
+}  // namespace
+
+std::size_t NameLookup::FoldedHash::operator()(const std::string& name) const {
+  std::size_t hash = 14695981039346656037u;  // FNV-1a over the folded bytes
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+bool NameLookup::FoldedEqual::operator()(const std::string& a, const std::string& b) const {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+void NameLookup::Index::Add(const std::string& name) {
+  if (name == "." || name == "..")
+    return;
+  const auto same = names.equal_range(name);
+  if (std::find(same.first, same.second, name) == same.second)
+    names.insert(name);
+}
+
+void NameLookup::Index::Remove(const std::string& name) {
+  const auto same = names.equal_range(name);
+  const auto exact = std::find(same.first, same.second, name);
+  if (exact != same.second)
+    names.erase(exact);
+}
+
+std::string NameLookup::Index::FirstMatch(const std::string& part) const {
+  const auto same = names.equal_range(part);
+  const auto first = std::min_element(same.first, same.second);
+  return first == same.second ? std::string() : *first;
+}
+
+int NameLookup::Read(const std::string& directory, Index** index) {
+  ++directory_reads_;
+  *index = nullptr;
+  indexes_.erase(directory);
+  DIR* dir = opendir(DirectoryPath(directory));
+  if (dir == nullptr)
+    return IsMissing(errno) ? 0 : MapError(errno, Direction::kRead);
+  Index read;
+  struct stat info {};
+  int error = fstat(dirfd(dir), &info) == 0 ? 0 : errno;
+  read.stamp = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+  read.settled = Settled(read.stamp.seconds, read.stamp.nanoseconds);
+  while (error == 0) {
+    errno = 0;
+    const dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    read.Add(entry->d_name);
+  }
+  closedir(dir);
+  if (error != 0)
+    return MapError(error, Direction::kRead);
+  *index = &indexes_.emplace(directory, std::move(read)).first->second;
+  return 0;
+}
+
+int NameLookup::Unchanged(const std::string& directory, const Index& index, bool* unchanged) {
+  *unchanged = false;
+  if (!index.settled)
+    return 0;
+  struct stat info {};
+  if (stat(DirectoryPath(directory), &info) != 0)
+    return IsMissing(errno) ? 0 : MapError(errno, Direction::kRead);
+  const Stamp now = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+  *unchanged = now == index.stamp;
+  return 0;
+}
+
+// The entry of `directory` whose name equals `part` without regard to case into `found`: the
+// first in sorted order when there are several, empty when there is none or the directory does
+// not exist. A match from the kept index is used once a status query shows it is still there;
+// one that has gone, or no match where the directory has changed since it was read, has the
+// directory read again. A status query that fails otherwise is a failure.
+int NameLookup::MatchIgnoringCase(const std::string& directory, const std::string& part,
+                                  std::string* found) {
+  found->clear();
+  const auto known = indexes_.find(directory);
+  if (known != indexes_.end()) {
+    const std::string match = known->second.FirstMatch(part);
+    bool unchanged = false;
+    struct stat info {};
+    if (!match.empty() && lstat(Join(directory, match).c_str(), &info) == 0) {
+      *found = match;
+      return 0;
+    }
+    if (!match.empty() && !IsMissing(errno))
+      return MapError(errno, Direction::kRead);
+    if (const int code = match.empty() ? Unchanged(directory, known->second, &unchanged) : 0)
+      return code;
+    if (unchanged)
+      return 0;
+  }
+  Index* index = nullptr;
+  if (const int code = Read(directory, &index))
+    return code;
+  if (index != nullptr)
+    *found = index->FirstMatch(part);
+  return 0;
+}
+
+// `*next` is `part` joined to `directory`. When no entry of that name exists, the entry that
+// matches it without regard to case takes its place; when none does, `*matching` ends. A part
+// on the way that is no directory leaves the rest as written, for the call to answer "path not
+// found".
+int NameLookup::MatchPart(const std::string& directory, const std::string& part, std::string* next,
+                          bool* matching) {
+  struct stat info {};
+  if (lstat(next->c_str(), &info) == 0)
+    return 0;
+  const int error = errno;
+  if (!IsMissing(error))
+    return MapError(error, Direction::kRead);
+  std::string found;
+  if (error == ENOENT) {
+    if (const int code = MatchIgnoringCase(directory, part, &found))
+      return code;
+  }
+  if (found.empty()) {
+    *matching = false;  // the rest does not exist yet: used as written
+  } else {
+    *next = Join(directory, found);
+  }
+  return 0;
+}
+
+int NameLookup::Resolve(const std::string& name, std::string* resolved_path) {
+  std::string path = name;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
+  bool matching = true;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty())
+      continue;
+    std::string next = Join(resolved, part);
+    if (matching && part != "." && part != "..") {
+      if (const int code = MatchPart(resolved, part, &next, &matching))
+        return code;
+    }
+    resolved = next;
+  }
+  if (!path.empty() && path.back() == '/')
+    resolved += '/';
+  *resolved_path = resolved;
+  return 0;
+}
+
+void NameLookup::Made(const std::string& path) {
+  others_.clear();
+  const auto known = indexes_.find(DirectoryKeyOf(path));
+  if (known != indexes_.end())
+    known->second.Add(LastPartOf(path));
+}
+
+void NameLookup::Removed(const std::string& path) {
+  others_.clear();
+  const auto known = indexes_.find(DirectoryKeyOf(path));
+  if (known != indexes_.end())
+    known->second.Remove(LastPartOf(path));
+}
+
+int ResolveName(const std::string& name, std::string* path) {
+  NameLookup lookup;
+  return lookup.Resolve(name, path);
+}
+
+}  // namespace veldan

@@ -1,0 +1,63 @@
+// errno becomes a failure code here only; a failed query is never taken for a missing name.
+#include "support/os_error.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "support/file_system.h"
+
+namespace veldan {
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
+  return path.substr(0, slash);
+}
+
+// 2 when the directory that would hold `path` exists, 3 when it does not or is no directory,
+// the code of its status query when that fails otherwise.
+int MissingCode(const std::string& path) {
+  struct stat info {};
+  if (stat(ParentOf(path).c_str(), &info) == 0)
+    return S_ISDIR(info.st_mode) ? 2 : 3;
+  const int error = errno;
+  return IsMissing(error) ? 3 : MapError(error, Direction::kRead);
+}
+
+}  // namespace
+
+bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+int MapError(int error, Direction direction, const std::string& path) {
+  switch (error) {
+    case ENOENT: return path.empty() ? 2 : MissingCode(path);
+    case ENOTDIR: return 3;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case EBADF: return 5;  // also a handle not open for the call: a write to one opened to read
+    case EMFILE:
+    case ENFILE: return 4;
+    case EROFS: return 150;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return 101;
+    default: return direction == Direction::kRead ? 100 : 101;
+  }
+}
+
+int MapDirectoryOpenError(int error, const std::string& path) {
+  return error == EACCES ? kDirectoryNotReadable : MapError(error, Direction::kWrite, path);
+}
+
+int MapLockError(int error) {
+  return error == EWOULDBLOCK ? kLockViolation : MapError(error, Direction::kRead);
+}
+
+}  // namespace veldan
