@@ -8,6 +8,7 @@
 // match has the directory read again, so that a directory made since is found.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,11 +19,18 @@ namespace veldan {
 
 class RealFileSystem : public FileSystem {
  public:
+  // How long LockFile waits for another holder of a file's lock.
+  static constexpr std::chrono::milliseconds kLockWait{10000};
+  explicit RealFileSystem(std::chrono::milliseconds lock_wait = kLockWait)
+      : lock_wait_(lock_wait) {}
+
   int Open(const std::string& name, OpenMode mode, FileHandle* handle) override;
   int OpenStandardInput(FileHandle* handle) override;
   int Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
            std::size_t* got) override;
   int Write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size) override;
+  int Append(FileHandle handle, const char* data, std::size_t size,
+             AppendedRange* range) override;
   int Size(FileHandle handle, std::uint64_t* size) override;
   int Truncate(FileHandle handle, std::uint64_t size) override;
   int Sync(FileHandle handle) override;
@@ -37,6 +45,7 @@ class RealFileSystem : public FileSystem {
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
+  int LockFile(FileHandle handle) override;
 
  private:
   // ResolveName through the names of directories on the way read so far.
@@ -44,6 +53,7 @@ class RealFileSystem : public FileSystem {
 
   // Per directory (its path as looked up), the names of its entries.
   std::map<std::string, std::vector<std::string>> directories_on_the_way_;
+  std::chrono::milliseconds lock_wait_;
 };
 
 // The path `name` stands for on this machine (see above) into `path`; 0, or the failure code of

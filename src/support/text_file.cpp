@@ -2,6 +2,7 @@
 #include "support/text_file.h"
 
 #include <algorithm>
+#include <string>
 
 #include "support/text_helpers.h"
 #include "support/warning.h"
@@ -35,6 +36,17 @@ std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
   if (last == '\n')
     return {};
   return last == '\r' ? std::string_view("\n") : kLineEnd;
+}
+
+// Adds to the stop's reason that the bytes written before it were left in the file.
+void NoteLeftInPlace(IoFailure& failure, const AppendedRange& written) {
+  // The reason as the stop would give it, without the phrase in front that names the file.
+  IoFailure bare = failure;
+  bare.reason = "-";
+  const std::size_t phrase = bare.Reason().size() - 1;
+  failure.reason = failure.Reason().substr(phrase) +
+                   "; not cut back, as another process has appended to it since: the " +
+                   std::to_string(written.end - written.start) + " bytes written stay in it";
 }
 
 }  // namespace
@@ -88,17 +100,23 @@ bool TextReader::ReadLine(Line& line) {
 }
 
 Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
-                    std::string_view header, DirectorySync directory_sync) {
+                    std::string_view header, DirectorySync directory_sync, FileLock lock) {
   // Whether the file existed is read off the file opened, never from a separate lookup that
   // could fail or race: an empty file takes the header like a new one.
-  DiskFile file(fs, name, role, OpenMode::kOpenOrCreate);
+  DiskFile file(fs, name, role, OpenMode::kAppend);
+  // Before the size is taken: the tail rules below apply to the file as another run of the
+  // program has left it.
+  if (lock == FileLock::kExclusive)
+    file.Lock();
   std::uint64_t size = file.Size();
   Appended appended;
   appended.created = size == 0;
   // Before the entry is written: a directory that keeps refusing its sync then stops every run
   // before the entry, instead of after it, which would append the entry again on every run.
-  if (appended.created || directory_sync == DirectorySync::kAlways)
-    appended.directory_unreadable = !SyncDirectoryIfReadable(fs, name, role);
+  if (appended.created || directory_sync == DirectorySync::kAlways) {
+    appended.directory = SyncDirectoryIfPossible(fs, name, role);
+    appended.directory_unreadable = appended.directory == DirectorySynced::kNotReadable;
+  }
   std::string block;
   if (appended.created) {
     block = header;
@@ -107,12 +125,14 @@ Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std:
     block = MissingLineEnd(file, size);
   }
   block += text;
+  AppendedRange written;
   try {
-    file.WriteAt(size, block);
+    file.Append(block, &written);
     file.Sync();
-  } catch (const IoFailure&) {
+  } catch (IoFailure& failure) {
     // A piece of the block left behind would be appended to again, whole, by the next run.
-    file.CutBackTo(size);
+    if (file.CutBackTo(written) == DiskFile::CutBack::kOthersAppended)
+      NoteLeftInPlace(failure, written);
     throw;
   }
   file.Close();
@@ -126,14 +146,19 @@ std::string DirectoryKey(const std::string& file_name) {
   return slash == std::string::npos ? std::string(".") : directory.substr(0, slash);
 }
 
-void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_name) {
+void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_name,
+                                     DirectorySynced why) {
+  if (why == DirectorySynced::kSynced)
+    return;
   std::string directory = DirectoryKey(file_name);
   for (char& c : directory) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   if (!warned_.insert(directory).second)
     return;
-  console.WriteDiagnostic(Warning("the directory of " + file_name +
-                                  " cannot be opened for reading, so new names in it are not "
-                                  "synced to disk"));
+  const char* const reason = why == DirectorySynced::kNotReadable
+                                 ? " cannot be opened for reading"
+                                 : " is on a file system that does not sync directories";
+  console.WriteDiagnostic(Warning("the directory of " + file_name + reason +
+                                  ", so new names in it are not synced to disk"));
 }
 
 }  // namespace veldan
