@@ -501,7 +501,7 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
   if (fsync(fd) != 0) {
     // Some network and user-space file systems refuse to sync a directory at all.
     result = errno == EINVAL || errno == ENOTSUP ? kDirectorySyncUnsupported
-                 : MapError(errno, Direction::kWrite);
+                                                 : MapError(errno, Direction::kWrite);
   }
   close(fd);
   return result;

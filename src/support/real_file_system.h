@@ -29,8 +29,7 @@ class RealFileSystem : public FileSystem {
   int Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
            std::size_t* got) override;
   int Write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size) override;
-  int Append(FileHandle handle, const char* data, std::size_t size,
-             AppendedRange* range) override;
+  int Append(FileHandle handle, const char* data, std::size_t size, AppendedRange* range) override;
   int Size(FileHandle handle, std::uint64_t* size) override;
   int Truncate(FileHandle handle, std::uint64_t size) override;
   int Sync(FileHandle handle) override;

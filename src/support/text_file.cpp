@@ -2,7 +2,9 @@
 #include "support/text_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/text_helpers.h"
 #include "support/warning.h"
@@ -27,6 +29,13 @@ std::uint64_t CutAtCtrlZ(DiskFile& file, std::uint64_t size) {
   return start + at;
 }
 
+// How often an append is taken back and written again when another writer keeps changing the
+// end of the file under it.
+constexpr int kWritesAgain = 3;
+// How often the end of a file whose last line looks open is looked at again while it moves.
+constexpr int kLooksAgain = 8;
+constexpr std::chrono::microseconds kPause{200};
+
 // The bytes that finish a last line left without its line end.
 std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
   if (size == 0)
@@ -47,6 +56,32 @@ void NoteLeftInPlace(IoFailure& failure, const AppendedRange& written) {
   failure.reason = failure.Reason().substr(phrase) +
                    "; not cut back, as another process has appended to it since: the " +
                    std::to_string(written.end - written.start) + " bytes written stay in it";
+}
+
+// What goes in front of new lines appended to a file of `size` bytes that is not empty.
+std::string Lead(DiskFile& file, std::uint64_t size) {
+  return std::string(MissingLineEnd(file, size));
+}
+
+// The same for the file as it is now, `*size` the size it was seen with. A last line that looks
+// open may be another writer's line caught half written, while the system puts it down: as long
+// as the end keeps moving, it is looked at again.
+std::string LeadNow(DiskFile& file, std::uint64_t* size) {
+  std::string lead = Lead(file, *size);
+  for (int look = 0; look < kLooksAgain && !lead.empty(); ++look) {
+    std::uint64_t now = file.Size();
+    if (now == *size && look == 0) {
+      // A writer may stand still in the middle of its line for a moment (the system gave its
+      // time to another process): one short pause before the line is taken for open.
+      std::this_thread::sleep_for(kPause);
+      now = file.Size();
+    }
+    if (now == *size)
+      break;
+    *size = now;
+    lead = Lead(file, now);
+  }
+  return lead;
 }
 
 }  // namespace
@@ -117,17 +152,28 @@ Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std:
     appended.directory = SyncDirectoryIfPossible(fs, name, role);
     appended.directory_unreadable = appended.directory == DirectorySynced::kNotReadable;
   }
-  std::string block;
-  if (appended.created) {
-    block = header;
-  } else {
+  if (!appended.created)
     size = CutAtCtrlZ(file, size);
-    block = MissingLineEnd(file, size);
-  }
-  block += text;
+  // Only a DIR file, which the board shares, can have another writer in the middle of a line.
+  std::string lead = appended.created               ? std::string(header)
+                     : lock == FileLock::kExclusive ? LeadNow(file, &size)
+                                                    : Lead(file, size);
   AppendedRange written;
   try {
-    file.Append(block, &written);
+    file.Append(lead + std::string(text), &written);
+    // Another writer (the board, which takes no lock) may have appended between the look at
+    // the tail and the write, and the line end put in front may then be wrong where the block
+    // landed: a half-written line of theirs already finished, or one begun. While the block
+    // still ends the file it is taken back and written again, fitted to the end as it is.
+    for (int again = 0; again < kWritesAgain && written.start != size; ++again) {
+      const std::string fitting =
+          written.start == 0 ? std::string(header) : Lead(file, written.start);
+      if (fitting == lead || file.CutBackTo(written) != DiskFile::CutBack::kCut)
+        break;
+      size = written.start;
+      lead = fitting;
+      file.Append(lead + std::string(text), &written);
+    }
     file.Sync();
   } catch (IoFailure& failure) {
     // A piece of the block left behind would be appended to again, whole, by the next run.

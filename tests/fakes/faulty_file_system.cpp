@@ -89,7 +89,7 @@ int FaultyFileSystem::Write(FileHandle handle, std::uint64_t offset, const char*
 }
 
 int FaultyFileSystem::Append(FileHandle handle, const char* data, std::size_t size,
-                              AppendedRange* range) {
+                             AppendedRange* range) {
   *range = {};
   if (const int code = Enter("write", NameOf(handle))) {
     if (fail_kind_ == FaultKind::kHalfWrite && calls() == fail_at_) {

@@ -53,8 +53,7 @@ class FaultyFileSystem : public FileSystem {
            std::size_t* got) override;
   int Write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size) override;
   // Half done, it appends half the bytes, `*range` holding them.
-  int Append(FileHandle handle, const char* data, std::size_t size,
-             AppendedRange* range) override;
+  int Append(FileHandle handle, const char* data, std::size_t size, AppendedRange* range) override;
   int Size(FileHandle handle, std::uint64_t* size) override;
   int Truncate(FileHandle handle, std::uint64_t size) override;
   int Sync(FileHandle handle) override;
