@@ -115,6 +115,28 @@ TEST(SharedDirFileTest, RunOnAFileSystemWithoutDirectorySyncCompletesWithAWarnin
       << "one warning for the board's directory";
 }
 
+// The build that empties DIR files under /D on such a file system completes too, and says why
+// their directory is not synced.
+TEST(SharedDirFileTest, BuildOnAFileSystemWithoutDirectorySyncCompletesWithAWarning) {
+  MemoryFileSystem fs = TheMoveSweepFixture().batches[0].base;
+  fs.SetFile("CDROM.CFG", "FILE=CD\\FILES.LST,BOARD\\DIR1\r\n");
+  fs.SetFile("CD/FILES.LST", "MAZE.ZIP        9,999  03-15-94  A maze\r\n");
+  fs.SetDirectorySyncUnsupported(true);
+  CapturedConsole console;
+  FrozenClock clock;
+  Platform platform{fs, clock, console};
+  EXPECT_EQ(RunProgram(platform, {"/I", "/D", "/N=VELDAN.CFG", "/C=CDROM.CFG"}), 0);
+  EXPECT_TRUE(Shows(console, "-program completed."));
+  EXPECT_EQ(fs.File("BOARD/DIR1"), "");
+  EXPECT_EQ(Summaries(RecordsIn(fs)).size(), 1u);
+  EXPECT_NE(console.errors().find("veldan: warning: the directory of BOARD\\DIR1 is on a file "
+                                  "system that does not sync directories, so new names in it "
+                                  "are not synced to disk\n"),
+            std::string::npos)
+      << console.errors();
+  EXPECT_EQ(console.errors().find("cannot be opened for reading"), std::string::npos);
+}
+
 // --- On the machine's file system, with the built program ---------------------------------------
 
 // The built program run in `directory` with `args`; its standard output and error go to
