@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/text_helpers.h"
 #include "support/warning.h"
@@ -84,6 +85,25 @@ std::string LeadNow(DiskFile& file, std::uint64_t* size) {
   return lead;
 }
 
+// Appends `lead` and `text` to the file seen `size` bytes long, `lead` fitted to that end.
+// Another writer (the board, which takes no lock) may have appended between the look at the
+// tail and the write, and `lead` may then be wrong where the block landed: a half-written line
+// of theirs already finished, or one begun. While the block still ends the file it is taken
+// back and written again, fitted to the end as it is. `*written` is the block's place, also
+// before a stop.
+void AppendFitted(DiskFile& file, std::uint64_t size, std::string lead, std::string_view text,
+                  std::string_view header, AppendedRange* written) {
+  file.Append(lead + std::string(text), written);
+  for (int again = 0; again < kWritesAgain && written->start != size; ++again) {
+    std::string fitting = written->start == 0 ? std::string(header) : Lead(file, written->start);
+    if (fitting == lead || file.CutBackTo(*written) != DiskFile::CutBack::kCut)
+      return;
+    size = written->start;
+    lead = std::move(fitting);
+    file.Append(lead + std::string(text), written);
+  }
+}
+
 }  // namespace
 
 DiskFile TextReader::OpenFile(FileSystem& fs, const std::string& name, FileRole role) {
@@ -160,20 +180,7 @@ Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std:
                                                     : Lead(file, size);
   AppendedRange written;
   try {
-    file.Append(lead + std::string(text), &written);
-    // Another writer (the board, which takes no lock) may have appended between the look at
-    // the tail and the write, and the line end put in front may then be wrong where the block
-    // landed: a half-written line of theirs already finished, or one begun. While the block
-    // still ends the file it is taken back and written again, fitted to the end as it is.
-    for (int again = 0; again < kWritesAgain && written.start != size; ++again) {
-      const std::string fitting =
-          written.start == 0 ? std::string(header) : Lead(file, written.start);
-      if (fitting == lead || file.CutBackTo(written) != DiskFile::CutBack::kCut)
-        break;
-      size = written.start;
-      lead = fitting;
-      file.Append(lead + std::string(text), &written);
-    }
+    AppendFitted(file, size, std::move(lead), text, header, &written);
     file.Sync();
   } catch (IoFailure& failure) {
     // A piece of the block left behind would be appended to again, whole, by the next run.

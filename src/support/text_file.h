@@ -56,7 +56,11 @@ class TextReader {
 // appended since, nothing is cut, and the stop's reason says so. Throws IoFailure.
 // With kExclusive the file's advisory lock is held from the open to the close (see
 // DiskFile::Lock), so that other runs of the program take turns, and the tail rules apply to
-// the file as it is under the lock.
+// the file as it is under the lock; and since a writer that takes no lock may be in the middle
+// of a line, a last line that looks open is looked at again (after a pause of 0.2 ms when the
+// end has not moved) while the end moves. Whenever the new bytes land elsewhere than at the end
+// that was looked at and the line end in front of them no longer fits there, they are taken
+// back, while they still end the file, and written again.
 // The directory that holds the file is synced before the new bytes are written: with kAlways
 // for every append, also to a file that exists (an earlier run may have created it and stopped
 // before its directory was synced); with kIfCreated only for a file that was missing or empty,
