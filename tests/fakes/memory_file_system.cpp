@@ -464,8 +464,9 @@ void MemoryFileSystem::Unlock(FileHandle) { locked_ = false; }
 
 int MemoryFileSystem::LockFile(FileHandle handle) {
   auto found = handles_.find(handle);
+  // The machine's answer to a lock on no file (EBADF).
   if (found == handles_.end() || found->second.inode < 0)
-    return 6;
+    return 101;
   const int inode = found->second.inode;
   const auto holder = file_locks_.find(inode);
   if (file_locks_elsewhere_.count(inode) > 0 ||

@@ -46,6 +46,7 @@ std::vector<std::string> AppendScript(FileSystem& fs) {
   note(fs.LockFile(first));
   note(fs.LockFile(second));  // another handle waits for the first, even in this process
   note(fs.Close(first));
+  note(fs.LockFile(first));  // a handle closed
   note(fs.LockFile(second));
   note(fs.Truncate(second, 3));
   append(second, "K");
@@ -67,8 +68,9 @@ std::vector<std::string> AppendScript(FileSystem& fs) {
 
 TEST(AppendAndLockTest, MachineAndFakeAnswerAppendsAndLocksAlike) {
   const std::vector<std::string> expected = {
-      "0",     "0",     "0", "0 4-6",   "0", "0 6-8", "0 8-10",  "0", "0", "33",   "0", "0", "0",
-      "0 3-4", "0 4-4", "0", "105 0-0", "0", "0",     "105 0-0", "0", "0", "AxCK", "0", "0", "0"};
+      "0",  "0", "0",       "0 4-6", "0", "0 6-8", "0 8-10", "0", "0",
+      "33", "0", "101",     "0",     "0", "0 3-4", "0 4-4",  "0", "105 0-0",
+      "0",  "0", "105 0-0", "0",     "0", "AxCK",  "0",      "0", "0"};
   MemoryFileSystem memory;
   EXPECT_EQ(AppendScript(memory), expected) << "in memory";
   TemporaryWorkDirectory work("veldan-append");
