@@ -274,7 +274,8 @@ ReadResult Builder::Run() {
 }
 
 // Empties the DIR file `name` for good. Its directory is synced too; one that cannot be opened
-// for reading is warned about (once per directory and run) instead, as a move run does.
+// for reading, or whose file system does not sync directories, is warned about (once per
+// directory and run) instead, as a move run does.
 void EmptyDirFile(Platform& platform, ActivityLog& log, const std::string& name,
                   UnsyncedDirectoryWarnings& warnings) {
   std::optional<DiskFile> dir_file =
@@ -286,8 +287,8 @@ void EmptyDirFile(Platform& platform, ActivityLog& log, const std::string& name,
   // Emptied for good: an old entry that came back after a power cut would be listed twice.
   dir_file->Sync();
   dir_file->Close();
-  if (!SyncDirectoryIfReadable(platform.fs, name, FileRole::kDirFile))
-    warnings.Warn(platform.console, name);
+  warnings.Warn(platform.console, name,
+                SyncDirectoryIfPossible(platform.fs, name, FileRole::kDirFile));
 }
 
 BuildResult StopFull(Console& console, ActivityLog& log) {

@@ -60,11 +60,10 @@ void MoveEntry(MoveContext& move, std::int32_t index, const FileRecord& record) 
       EntryBlock(record, stamp.DateStr.view(), lines, move.options.upload_text);
   const bool first_append =
       move.synced_directories.insert(DirectoryKey(record.DirFile.str())).second;
-  const Appended appended =
-      AppendText(move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
-                 first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated);
-  if (appended.directory_unreadable)
-    move.warnings.Warn(move.platform.console, record.DirFile.str());
+  const Appended appended = AppendText(
+      move.platform.fs, record.DirFile.str(), FileRole::kDirFile, block, {},
+      first_append ? DirectorySync::kAlways : DirectorySync::kIfCreated, FileLock::kExclusive);
+  move.warnings.Warn(move.platform.console, record.DirFile.str(), appended.directory);
   move.log.WriteLog("\"" + record.FileName.str() + "\" moved to " + record.DirFile.str());
   MarkMoved(move.database.files, index);
 }

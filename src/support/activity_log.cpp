@@ -27,8 +27,8 @@ void ActivityLog::Append(std::string_view text, std::string_view header) {
       AppendText(fs_, kLogFileName, FileRole::kLog, text, header,
                  directory_synced_ ? DirectorySync::kIfCreated : DirectorySync::kAlways);
   directory_synced_ = true;
-  if (appended.directory_unreadable && console_ != nullptr)
-    warnings_.Warn(*console_, kLogFileName);
+  if (console_ != nullptr)
+    warnings_.Warn(*console_, kLogFileName, appended.directory);
 }
 
 void ActivityLog::WriteLog(std::string_view message) {

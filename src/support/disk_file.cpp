@@ -12,7 +12,8 @@ Operation OpenOperation(OpenMode mode) {
     case OpenMode::kReadWrite: return Operation::kOpenUpdate;
     case OpenMode::kCreate:
     case OpenMode::kCreateNew: return Operation::kCreate;
-    case OpenMode::kOpenOrCreate: return Operation::kOpenAppend;
+    case OpenMode::kOpenOrCreate:
+    case OpenMode::kAppend: return Operation::kOpenAppend;
   }
   return Operation::kOpenRead;
 }
@@ -103,9 +104,35 @@ void DiskFile::Sync() {
     Fail(code, Operation::kSync);
 }
 
-void DiskFile::CutBackTo(std::uint64_t size) {
-  if (fs_->Truncate(handle_, size) == 0)
-    fs_->Sync(handle_);
+void DiskFile::Append(std::string_view data, AppendedRange* range) {
+  if (const int code = fs_->Append(handle_, data.data(), data.size(), range))
+    Fail(code, Operation::kWrite);
+}
+
+void DiskFile::Lock() {
+  const int code = fs_->LockFile(handle_);
+  if (code == kLockViolation) {
+    ThrowIoFailure(code, role_, Operation::kLock, name_,
+                   role_ == FileRole::kDirFile ? "DIR file is locked by another process"
+                                               : "file is locked by another process");
+  }
+  if (code != 0)
+    Fail(code, Operation::kLock);
+}
+
+DiskFile::CutBack DiskFile::CutBackTo(const AppendedRange& range) {
+  if (range.start == range.end)
+    return CutBack::kNothingToCut;
+  std::uint64_t size = 0;
+  if (fs_->Size(handle_, &size) != 0)
+    return CutBack::kRefused;
+  // Another writer's bytes behind this run's: cutting would take them away too.
+  if (size != range.end)
+    return CutBack::kOthersAppended;
+  if (fs_->Truncate(handle_, range.start) != 0)
+    return CutBack::kRefused;
+  fs_->Sync(handle_);
+  return CutBack::kCut;
 }
 
 void DiskFile::CopyPermissionsFrom(const std::string& model) {
@@ -157,17 +184,24 @@ void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, 
 }
 
 void SyncDirectoryOf(FileSystem& fs, const std::string& name, FileRole role) {
-  if (const int code = fs.SyncDirectory(name))
+  const int code = fs.SyncDirectory(name);
+  if (code != 0 && code != kDirectorySyncUnsupported)
     Stop(code, role, Operation::kSyncDirectory, name);
 }
 
-bool SyncDirectoryIfReadable(FileSystem& fs, const std::string& name, FileRole role) {
+DirectorySynced SyncDirectoryIfPossible(FileSystem& fs, const std::string& name, FileRole role) {
   const int code = fs.SyncDirectory(name);
   if (code == kDirectoryNotReadable)
-    return false;
+    return DirectorySynced::kNotReadable;
+  if (code == kDirectorySyncUnsupported)
+    return DirectorySynced::kNotSupported;
   if (code != 0)
     Stop(code, role, Operation::kSyncDirectory, name);
-  return true;
+  return DirectorySynced::kSynced;
+}
+
+bool SyncDirectoryIfReadable(FileSystem& fs, const std::string& name, FileRole role) {
+  return SyncDirectoryIfPossible(fs, name, role) == DirectorySynced::kSynced;
 }
 
 }  // namespace veldan

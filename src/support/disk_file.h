@@ -38,12 +38,23 @@ class DiskFile {
   // Exactly `size` bytes at `offset`; a file that ends before is a read error (100).
   void ReadExactly(std::uint64_t offset, char* buffer, std::size_t size);
   void WriteAt(std::uint64_t offset, std::string_view data);
+  // Appends `data` in one write at the end of the file as it is then (a file opened with
+  // kAppend); `*range` says where it landed, and before a stop where the part written before
+  // the failure landed (empty when none was).
+  void Append(std::string_view data, AppendedRange* range);
   std::uint64_t Size();
   void Truncate(std::uint64_t size);
   void Sync();
-  // After a failed write, on the way to the stop: cuts the file back to `size` and syncs it, as
-  // far as the file system allows; a refusal here is ignored, the first failure is the stop.
-  void CutBackTo(std::uint64_t size);
+  // Takes the exclusive advisory lock on the file, held until it is closed. A lock another
+  // process still holds after the file system's wait is the I/O failure stop with code 33
+  // (kLockViolation), for a DIR file with the reason "DIR file is locked by another process".
+  void Lock();
+  // After a failed append, on the way to the stop: cuts the file back to `range.start` and
+  // syncs it, as far as the file system allows, but only while the file still ends where
+  // `range` ends, so that no byte another process has appended since is ever cut away. A
+  // refusal here is ignored, the first failure is the stop.
+  enum class CutBack { kNothingToCut, kCut, kOthersAppended, kRefused };
+  CutBack CutBackTo(const AppendedRange& range);
   void CopyPermissionsFrom(const std::string& model);
   // Closes the file; a failure the system reports only now is a stop too.
   void Close();
@@ -89,10 +100,15 @@ std::size_t FindSameFile(FileSystem& fs, const std::string& name,
 // Puts the closed file `from` in place of `to` in one step.
 void RenameFile(FileSystem& fs, const std::string& from, const std::string& to, FileRole role);
 // Makes the entries of the directory holding `name` durable. A directory that cannot be opened
-// for reading is a stop with code 5, like any other refusal.
+// for reading is a stop with code 5, like any other refusal; on a file system that does not
+// sync directories there is nothing more to do, and the call returns.
 void SyncDirectoryOf(FileSystem& fs, const std::string& name, FileRole role);
-// The same, but a directory that cannot be opened for reading answers false (it is not synced)
-// instead of stopping the run; true once the directory is synced.
+// Whether a directory was synced, and if not, why.
+enum class DirectorySynced { kSynced, kNotReadable, kNotSupported };
+// The same, but a directory that cannot be opened for reading, or one on a file system that
+// does not sync directories, answers why it is not synced instead of stopping the run.
+DirectorySynced SyncDirectoryIfPossible(FileSystem& fs, const std::string& name, FileRole role);
+// SyncDirectoryIfPossible, answering whether the directory was synced.
 bool SyncDirectoryIfReadable(FileSystem& fs, const std::string& name, FileRole role);
 
 }  // namespace veldan

@@ -23,6 +23,9 @@ inline constexpr int kLockViolation = 33;
 inline constexpr int kNotRegularFile = 1000;
 // SyncDirectory: the directory cannot be opened for reading, so it was not synced.
 inline constexpr int kDirectoryNotReadable = 1001;
+// SyncDirectory: the file system does not sync directories (the system answers EINVAL or
+// ENOTSUP to the sync of one), so it was not synced.
+inline constexpr int kDirectorySyncUnsupported = 1002;
 
 enum class OpenMode {
   kRead,          // an existing ordinary file, reading only; anything else is kNotRegularFile
@@ -30,6 +33,13 @@ enum class OpenMode {
   kCreate,        // a new empty file, replacing an existing one
   kCreateNew,     // a new empty file; an existing one is a failure (5)
   kOpenOrCreate,  // an existing file as it is, or a new empty one; never truncates
+  kAppend,        // as kOpenOrCreate, in append mode: every Write and Append lands at the end
+};
+
+// Where the bytes of one Append landed: from `start` up to `end`; none when the two are equal.
+struct AppendedRange {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
 };
 
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
@@ -49,9 +59,17 @@ class FileSystem {
   // Reads up to `size` bytes at `offset`; `*got` below `size` means the end of the file.
   virtual int Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
                    std::size_t* got) = 0;
-  // Writes all `size` bytes at `offset`, growing the file as needed.
+  // Writes all `size` bytes at `offset`, growing the file as needed; on a handle opened with
+  // kAppend at the end of the file instead, whatever `offset` says (as the system does).
   virtual int Write(FileHandle handle, std::uint64_t offset, const char* data,
                     std::size_t size) = 0;
+  // Writes the `size` bytes in one write of the system at the end of the file as it is at that
+  // moment, on a handle opened with kAppend (any other answers 105), so that no other writer's
+  // bytes are overwritten, and says where they landed. A system that takes only some of them
+  // answers 101, `*range` holding the part written; a failure with none written leaves
+  // `*range` empty.
+  virtual int Append(FileHandle handle, const char* data, std::size_t size,
+                     AppendedRange* range) = 0;
   virtual int Size(FileHandle handle, std::uint64_t* size) = 0;
   virtual int Truncate(FileHandle handle, std::uint64_t size) = 0;
   // Makes what was written durable.
@@ -62,7 +80,8 @@ class FileSystem {
   // Puts `from` in place of `to` in one step; an existing `to` is replaced.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Makes the directory entries of the directory that holds `name` durable;
-  // kDirectoryNotReadable when that directory cannot be opened for reading.
+  // kDirectoryNotReadable when that directory cannot be opened for reading,
+  // kDirectorySyncUnsupported when its file system does not sync directories.
   virtual int SyncDirectory(const std::string& name) = 0;
   // Gives the file behind `handle` the permission bits of the file `model`.
   virtual int CopyPermissions(const std::string& model, FileHandle handle) = 0;
@@ -84,6 +103,11 @@ class FileSystem {
   // the end of the process; kLockViolation when another process holds it.
   virtual int LockWorkDirectory(FileHandle* handle) = 0;
   virtual void Unlock(FileHandle handle) = 0;
+  // Takes an exclusive advisory lock on the open file behind `handle` (one that other processes
+  // honour only when they ask for it too), waiting a bounded time while another holder has it:
+  // kLockViolation when it is still held then. Held until the handle is closed; another handle
+  // on the same file, in this process or another, does not share it.
+  virtual int LockFile(FileHandle handle) = 0;
 };
 
 }  // namespace veldan

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/os_error.h"
@@ -54,6 +56,7 @@ int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* han
     case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     case OpenMode::kOpenOrCreate: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::kAppend: flags |= O_RDWR | O_CREAT | O_APPEND; break;
   }
   const int fd = open(path.c_str(), flags, 0644);
   if (fd < 0)
@@ -120,6 +123,30 @@ int RealFileSystem::Write(FileHandle handle, std::uint64_t offset, const char* d
     total += static_cast<std::size_t>(n);
   }
   return 0;
+}
+
+int RealFileSystem::Append(FileHandle handle, const char* data, std::size_t size,
+                           AppendedRange* range) {
+  *range = {};
+  const int status = handle == kStandardInput ? -1 : fcntl(handle, F_GETFL);
+  if (status < 0 || (status & O_APPEND) == 0)
+    return 105;
+  ssize_t n = -1;
+  do {
+    n = write(handle, data, size);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0)
+    return MapError(errno, Direction::kWrite);
+  // In append mode the offset of the descriptor ends right after the bytes just written,
+  // wherever other writers have put the end since.
+  const off_t end = lseek(handle, 0, SEEK_CUR);
+  if (end < 0)
+    return MapError(errno, Direction::kWrite);
+  range->end = static_cast<std::uint64_t>(end);
+  range->start = range->end - static_cast<std::uint64_t>(n);
+  // The rest in a second write could land behind another writer's bytes: the entry would be
+  // torn apart. A system that takes only part of a write is full or failing.
+  return static_cast<std::size_t>(n) == size ? 0 : 101;
 }
 
 int RealFileSystem::Size(FileHandle handle, std::uint64_t* size) {
@@ -190,7 +217,12 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
   // Mapped for the file's path: a missing directory is a path not found (3).
   if (fd < 0)
     return MapDirectoryOpenError(errno, path);
-  const int result = fsync(fd) == 0 ? 0 : MapError(errno, Direction::kWrite);
+  int result = 0;
+  if (fsync(fd) != 0) {
+    // Some network and user-space file systems refuse to sync a directory at all.
+    result = errno == EINVAL || errno == ENOTSUP ? kDirectorySyncUnsupported
+                                                 : MapError(errno, Direction::kWrite);
+  }
   close(fd);
   return result;
 }
@@ -248,5 +280,20 @@ int RealFileSystem::LockWorkDirectory(FileHandle* handle) {
 }
 
 void RealFileSystem::Unlock(FileHandle handle) { close(handle); }
+
+int RealFileSystem::LockFile(FileHandle handle) {
+  // flock rather than fcntl: its lock belongs to this one open file, and no close of another
+  // descriptor of the same file in this process drops it.
+  const auto deadline = std::chrono::steady_clock::now() + lock_wait_;
+  for (;;) {
+    if (flock(handle, LOCK_EX | LOCK_NB) == 0)
+      return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+      return MapError(errno, Direction::kWrite);
+    if (std::chrono::steady_clock::now() >= deadline)
+      return kLockViolation;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 }  // namespace veldan

@@ -9,6 +9,7 @@
 // change since it was read. Names holding a NUL answer 2 before any lookup.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,17 @@ namespace veldan {
 
 class RealFileSystem : public FileSystem {
  public:
+  // How long LockFile waits for another holder of a file's lock.
+  static constexpr std::chrono::milliseconds kLockWait{10000};
+  explicit RealFileSystem(std::chrono::milliseconds lock_wait = kLockWait)
+      : lock_wait_(lock_wait) {}
+
   int Open(const std::string& name, OpenMode mode, FileHandle* handle) override;
   int OpenStandardInput(FileHandle* handle) override;
   int Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
            std::size_t* got) override;
   int Write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size) override;
+  int Append(FileHandle handle, const char* data, std::size_t size, AppendedRange* range) override;
   int Size(FileHandle handle, std::uint64_t* size) override;
   int Truncate(FileHandle handle, std::uint64_t size) override;
   int Sync(FileHandle handle) override;
@@ -37,6 +44,7 @@ class RealFileSystem : public FileSystem {
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
+  int LockFile(FileHandle handle) override;
 
   // How many times a directory was read to match a name in another case, for tests.
   int directory_reads() const { return lookup_.directory_reads(); }
@@ -46,6 +54,7 @@ class RealFileSystem : public FileSystem {
   int ResolvePath(const std::string& name, std::string* path);
 
   NameLookup lookup_;
+  std::chrono::milliseconds lock_wait_;
 };
 
 }  // namespace veldan

@@ -2,6 +2,10 @@
 #include "support/text_file.h"
 
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "support/text_helpers.h"
 #include "support/warning.h"
@@ -26,6 +30,13 @@ std::uint64_t CutAtCtrlZ(DiskFile& file, std::uint64_t size) {
   return start + at;
 }
 
+// How often an append is taken back and written again when another writer keeps changing the
+// end of the file under it.
+constexpr int kWritesAgain = 3;
+// How often the end of a file whose last line looks open is looked at again while it moves.
+constexpr int kLooksAgain = 8;
+constexpr std::chrono::microseconds kPause{200};
+
 // The bytes that finish a last line left without its line end.
 std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
   if (size == 0)
@@ -35,6 +46,62 @@ std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
   if (last == '\n')
     return {};
   return last == '\r' ? std::string_view("\n") : kLineEnd;
+}
+
+// Adds to the stop's reason that the bytes written before it were left in the file.
+void NoteLeftInPlace(IoFailure& failure, const AppendedRange& written) {
+  // The reason as the stop would give it, without the phrase in front that names the file.
+  IoFailure bare = failure;
+  bare.reason = "-";
+  const std::size_t phrase = bare.Reason().size() - 1;
+  failure.reason = failure.Reason().substr(phrase) +
+                   "; not cut back, as another process has appended to it since: the " +
+                   std::to_string(written.end - written.start) + " bytes written stay in it";
+}
+
+// What goes in front of new lines appended to a file of `size` bytes that is not empty.
+std::string Lead(DiskFile& file, std::uint64_t size) {
+  return std::string(MissingLineEnd(file, size));
+}
+
+// The same for the file as it is now, `*size` the size it was seen with. A last line that looks
+// open may be another writer's line caught half written, while the system puts it down: as long
+// as the end keeps moving, it is looked at again.
+std::string LeadNow(DiskFile& file, std::uint64_t* size) {
+  std::string lead = Lead(file, *size);
+  for (int look = 0; look < kLooksAgain && !lead.empty(); ++look) {
+    std::uint64_t now = file.Size();
+    if (now == *size && look == 0) {
+      // A writer may stand still in the middle of its line for a moment (the system gave its
+      // time to another process): one short pause before the line is taken for open.
+      std::this_thread::sleep_for(kPause);
+      now = file.Size();
+    }
+    if (now == *size)
+      break;
+    *size = now;
+    lead = Lead(file, now);
+  }
+  return lead;
+}
+
+// Appends `lead` and `text` to the file seen `size` bytes long, `lead` fitted to that end.
+// Another writer (the board, which takes no lock) may have appended between the look at the
+// tail and the write, and `lead` may then be wrong where the block landed: a half-written line
+// of theirs already finished, or one begun. While the block still ends the file it is taken
+// back and written again, fitted to the end as it is. `*written` is the block's place, also
+// before a stop.
+void AppendFitted(DiskFile& file, std::uint64_t size, std::string lead, std::string_view text,
+                  std::string_view header, AppendedRange* written) {
+  file.Append(lead + std::string(text), written);
+  for (int again = 0; again < kWritesAgain && written->start != size; ++again) {
+    std::string fitting = written->start == 0 ? std::string(header) : Lead(file, written->start);
+    if (fitting == lead || file.CutBackTo(*written) != DiskFile::CutBack::kCut)
+      return;
+    size = written->start;
+    lead = std::move(fitting);
+    file.Append(lead + std::string(text), written);
+  }
 }
 
 }  // namespace
@@ -88,31 +155,37 @@ bool TextReader::ReadLine(Line& line) {
 }
 
 Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
-                    std::string_view header, DirectorySync directory_sync) {
+                    std::string_view header, DirectorySync directory_sync, FileLock lock) {
   // Whether the file existed is read off the file opened, never from a separate lookup that
   // could fail or race: an empty file takes the header like a new one.
-  DiskFile file(fs, name, role, OpenMode::kOpenOrCreate);
+  DiskFile file(fs, name, role, OpenMode::kAppend);
+  // Before the size is taken: the tail rules below apply to the file as another run of the
+  // program has left it.
+  if (lock == FileLock::kExclusive)
+    file.Lock();
   std::uint64_t size = file.Size();
   Appended appended;
   appended.created = size == 0;
   // Before the entry is written: a directory that keeps refusing its sync then stops every run
   // before the entry, instead of after it, which would append the entry again on every run.
-  if (appended.created || directory_sync == DirectorySync::kAlways)
-    appended.directory_unreadable = !SyncDirectoryIfReadable(fs, name, role);
-  std::string block;
-  if (appended.created) {
-    block = header;
-  } else {
-    size = CutAtCtrlZ(file, size);
-    block = MissingLineEnd(file, size);
+  if (appended.created || directory_sync == DirectorySync::kAlways) {
+    appended.directory = SyncDirectoryIfPossible(fs, name, role);
+    appended.directory_unreadable = appended.directory == DirectorySynced::kNotReadable;
   }
-  block += text;
+  if (!appended.created)
+    size = CutAtCtrlZ(file, size);
+  // Only a DIR file, which the board shares, can have another writer in the middle of a line.
+  std::string lead = appended.created               ? std::string(header)
+                     : lock == FileLock::kExclusive ? LeadNow(file, &size)
+                                                    : Lead(file, size);
+  AppendedRange written;
   try {
-    file.WriteAt(size, block);
+    AppendFitted(file, size, std::move(lead), text, header, &written);
     file.Sync();
-  } catch (const IoFailure&) {
+  } catch (IoFailure& failure) {
     // A piece of the block left behind would be appended to again, whole, by the next run.
-    file.CutBackTo(size);
+    if (file.CutBackTo(written) == DiskFile::CutBack::kOthersAppended)
+      NoteLeftInPlace(failure, written);
     throw;
   }
   file.Close();
@@ -126,14 +199,19 @@ std::string DirectoryKey(const std::string& file_name) {
   return slash == std::string::npos ? std::string(".") : directory.substr(0, slash);
 }
 
-void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_name) {
+void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_name,
+                                     DirectorySynced why) {
+  if (why == DirectorySynced::kSynced)
+    return;
   std::string directory = DirectoryKey(file_name);
   for (char& c : directory) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   if (!warned_.insert(directory).second)
     return;
-  console.WriteDiagnostic(Warning("the directory of " + file_name +
-                                  " cannot be opened for reading, so new names in it are not "
-                                  "synced to disk"));
+  const char* const reason = why == DirectorySynced::kNotReadable
+                                 ? " cannot be opened for reading"
+                                 : " is on a file system that does not sync directories";
+  console.WriteDiagnostic(Warning("the directory of " + file_name + reason +
+                                  ", so new names in it are not synced to disk"));
 }
 
 }  // namespace veldan

@@ -48,22 +48,37 @@ class TextReader {
 // A missing or empty file gets `header` in front of `text`; a file with content is never
 // truncated, except that a Ctrl-Z among its last 128 bytes cuts it there first (the cut is
 // synced before anything is written), and a last line left without its line end gets one so
-// that `text` starts a line of its own. When the write or its sync fails, the file is cut back
-// to its length before the new bytes (as far as the file system allows) before the stop, so
-// that no piece of `text` stays behind. Throws IoFailure.
+// that `text` starts a line of its own. The new bytes go in one write in append mode, so that
+// they land at the end of the file as it is at that moment and never over another writer's.
+// When the write or its sync fails, the file is cut back to its length before the new bytes
+// (as far as the file system allows) before the stop, so that no piece of `text` stays
+// behind; but only while the file still ends where they end: when another process has
+// appended since, nothing is cut, and the stop's reason says so. Throws IoFailure.
+// With kExclusive the file's advisory lock is held from the open to the close (see
+// DiskFile::Lock), so that other runs of the program take turns, and the tail rules apply to
+// the file as it is under the lock; and since a writer that takes no lock may be in the middle
+// of a line, a last line that looks open is looked at again (after a pause of 0.2 ms when the
+// end has not moved) while the end moves. Whenever the new bytes land elsewhere than at the end
+// that was looked at and the line end in front of them no longer fits there, they are taken
+// back, while they still end the file, and written again.
 // The directory that holds the file is synced before the new bytes are written: with kAlways
 // for every append, also to a file that exists (an earlier run may have created it and stopped
 // before its directory was synced); with kIfCreated only for a file that was missing or empty,
 // for a caller that has already appended to the same file in this run. A directory that cannot
-// be opened for reading is not synced; the answer says so and the append goes on.
+// be opened for reading, or one on a file system that does not sync directories, is not synced;
+// the answer says so and the append goes on.
 enum class DirectorySync { kAlways, kIfCreated };
+enum class FileLock { kNone, kExclusive };
 struct Appended {
   bool created = false;               // the file was missing or empty: it got the header
   bool directory_unreadable = false;  // its directory was to be synced but cannot be read
+  // Whether its directory was synced when it was to be, and if not, why.
+  DirectorySynced directory = DirectorySynced::kSynced;
 };
 Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
                     std::string_view header = {},
-                    DirectorySync directory_sync = DirectorySync::kAlways);
+                    DirectorySync directory_sync = DirectorySync::kAlways,
+                    FileLock lock = FileLock::kNone);
 
 // The directory part of a file name, for telling directories apart within a run: the name up
 // to its last "\" or "/" ("." when there is none), with "/" between parts. Letter case is kept:
@@ -71,10 +86,12 @@ Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std:
 std::string DirectoryKey(const std::string& file_name);
 
 // The warning on standard error for a directory that an append could not sync, written once
-// per directory and run (by DirectoryKey, letters compared without regard to case).
+// per directory and run (by DirectoryKey, letters compared without regard to case), saying
+// `why`; nothing for kSynced.
 class UnsyncedDirectoryWarnings {
  public:
-  void Warn(Console& console, const std::string& file_name);
+  void Warn(Console& console, const std::string& file_name,
+            DirectorySynced why = DirectorySynced::kNotReadable);
 
  private:
   std::set<std::string> warned_;

@@ -71,8 +71,8 @@ std::string FaultyFileSystem::NameOf(FileHandle handle) const {
 }
 
 int FaultyFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
-  static const char* const kModes[] = {"open-read", "open-update", "create", "create-new",
-                                       "open-append"};
+  static const char* const kModes[] = {"open-read",  "open-update",    "create",
+                                       "create-new", "open-or-create", "open-append"};
   if (const int code = EnterNamed(kModes[static_cast<int>(mode)], name))
     return code;
   const int code = inner_.Open(name, mode, handle);
@@ -110,6 +110,18 @@ int FaultyFileSystem::Write(FileHandle handle, std::uint64_t offset, const char*
   return inner_.Write(handle, offset, data, size);
 }
 
+int FaultyFileSystem::Append(FileHandle handle, const char* data, std::size_t size,
+                             AppendedRange* range) {
+  *range = {};
+  if (const int code = Enter("write", NameOf(handle))) {
+    if (fail_kind_ == FaultKind::kHalfWrite && calls() == fail_at_) {
+      inner_.Append(handle, data, size / 2, range);
+    }
+    return code;
+  }
+  return inner_.Append(handle, data, size, range);
+}
+
 int FaultyFileSystem::Size(FileHandle handle, std::uint64_t* size) {
   if (const int code = Enter("size", NameOf(handle)))
     return code;
@@ -133,7 +145,14 @@ int FaultyFileSystem::Close(FileHandle handle) {
   names_.erase(std::remove_if(names_.begin(), names_.end(),
                               [&](const auto& entry) { return entry.first == handle; }),
                names_.end());
-  const int code = Enter("close", name);
+  int code = 0;
+  try {
+    code = Enter("close", name);
+  } catch (const ProcessDeath&) {
+    // The system releases the files of a dead process, and their locks with them.
+    inner_.Close(handle);
+    throw;
+  }
   // A failed close still releases the handle, as on a real system.
   const int inner_code = inner_.Close(handle);
   return code != 0 ? code : inner_code;
@@ -207,6 +226,12 @@ int FaultyFileSystem::LockWorkDirectory(FileHandle* handle) {
   if (const int code = Enter("lock", "."))
     return code;
   return inner_.LockWorkDirectory(handle);
+}
+
+int FaultyFileSystem::LockFile(FileHandle handle) {
+  if (const int code = Enter("lock", NameOf(handle)))
+    return code;
+  return inner_.LockFile(handle);
 }
 
 // Not numbered: it runs while a stop unwinds and must not fail.

@@ -30,7 +30,8 @@ enum class FaultKind {
 class FaultyFileSystem : public FileSystem {
  public:
   struct Call {
-    std::string operation;  // "lookup", "open-read", "write", "size", "truncate", "sync", ...
+    // "lookup", "open-read", "write" (an Append too), "size", "truncate", "sync", "lock", ...
+    std::string operation;
     std::string name;       // the file's name, also for calls made on a handle
   };
 
@@ -58,6 +59,8 @@ class FaultyFileSystem : public FileSystem {
   int Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
            std::size_t* got) override;
   int Write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size) override;
+  // Half done, it appends half the bytes, `*range` holding them.
+  int Append(FileHandle handle, const char* data, std::size_t size, AppendedRange* range) override;
   int Size(FileHandle handle, std::uint64_t* size) override;
   int Truncate(FileHandle handle, std::uint64_t size) override;
   int Sync(FileHandle handle) override;
@@ -73,6 +76,7 @@ class FaultyFileSystem : public FileSystem {
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
+  int LockFile(FileHandle handle) override;
 
  private:
   // Records the call; answers the code it must fail with, or 0.

@@ -199,6 +199,7 @@ void MemoryFileSystem::Crash(CrashKind kind, std::uint32_t seed) {
   std::mt19937 random(seed);
   handles_.clear();
   locked_ = false;
+  file_locks_.clear();
   entries_ = durable_entries_;
   for (auto& [number, inode] : inodes_) {
     if (kind == CrashKind::kSectorSubset && inode.data != inode.durable) {
@@ -243,6 +244,7 @@ int MemoryFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* h
       [[fallthrough]];
     case OpenMode::kCreate:
     case OpenMode::kOpenOrCreate:
+    case OpenMode::kAppend:
       if (!DirectoryExists(ParentOf(path)))
         return 3;
       if (!exists) {
@@ -255,7 +257,7 @@ int MemoryFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* h
       break;
   }
   *handle = next_handle_++;
-  handles_[*handle] = OpenFile{inode, mode != OpenMode::kRead};
+  handles_[*handle] = OpenFile{inode, mode != OpenMode::kRead, mode == OpenMode::kAppend};
   return 0;
 }
 
@@ -286,11 +288,27 @@ int MemoryFileSystem::Write(FileHandle handle, std::uint64_t offset, const char*
     return kNotOpenForWriting;
   Inode& inode = inodes_[found->second.inode];
   std::string& content = inode.data;
+  if (found->second.append)
+    offset = content.size();
   const auto end = static_cast<std::size_t>(offset) + size;
   if (content.size() < end)
     content.resize(end, '\0');
   std::copy_n(data, size, content.begin() + static_cast<std::ptrdiff_t>(offset));
   MarkDirty(inode, offset, end);
+  return 0;
+}
+
+int MemoryFileSystem::Append(FileHandle handle, const char* data, std::size_t size,
+                             AppendedRange* range) {
+  *range = {};
+  auto found = handles_.find(handle);
+  if (found == handles_.end() || !found->second.append)
+    return 105;
+  Inode& inode = inodes_[found->second.inode];
+  range->start = inode.data.size();
+  inode.data.append(data, size);
+  range->end = inode.data.size();
+  MarkDirty(inode, range->start, range->end);
   return 0;
 }
 
@@ -325,7 +343,12 @@ int MemoryFileSystem::Sync(FileHandle handle) {
   return 0;
 }
 
-int MemoryFileSystem::Close(FileHandle handle) { return handles_.erase(handle) == 1 ? 0 : 6; }
+int MemoryFileSystem::Close(FileHandle handle) {
+  for (auto it = file_locks_.begin(); it != file_locks_.end();) {
+    it = it->second == handle ? file_locks_.erase(it) : std::next(it);
+  }
+  return handles_.erase(handle) == 1 ? 0 : 6;
+}
 
 int MemoryFileSystem::Remove(const std::string& name) {
   if (ReachesNoFile(name))
@@ -374,6 +397,8 @@ int MemoryFileSystem::SyncDirectory(const std::string& name) {
     return 3;
   if (unreadable_.count(directory) > 0)
     return kDirectoryNotReadable;
+  if (directory_sync_unsupported_)
+    return kDirectorySyncUnsupported;
   auto in_directory = [&](const std::string& entry) { return ParentOf(entry) == directory; };
   for (auto it = durable_entries_.begin(); it != durable_entries_.end();) {
     it = in_directory(it->first) ? durable_entries_.erase(it) : std::next(it);
@@ -465,5 +490,38 @@ int MemoryFileSystem::LockWorkDirectory(FileHandle* handle) {
 }
 
 void MemoryFileSystem::Unlock(FileHandle) { locked_ = false; }
+
+int MemoryFileSystem::LockFile(FileHandle handle) {
+  auto found = handles_.find(handle);
+  // The machine's answer to a lock on no file (EBADF).
+  if (found == handles_.end() || found->second.inode < 0)
+    return 101;
+  const int inode = found->second.inode;
+  const auto holder = file_locks_.find(inode);
+  if (file_locks_elsewhere_.count(inode) > 0 ||
+      (holder != file_locks_.end() && holder->second != handle)) {
+    return kLockViolation;
+  }
+  file_locks_[inode] = handle;
+  return 0;
+}
+
+void MemoryFileSystem::HoldFileLockElsewhere(const std::string& name, bool held) {
+  if (held) {
+    file_locks_elsewhere_.insert(InodeOf(name));
+  } else {
+    file_locks_elsewhere_.erase(InodeOf(name));
+  }
+}
+
+bool MemoryFileSystem::FileLocked(const std::string& name) const {
+  return file_locks_.count(InodeOf(name)) > 0;
+}
+
+void MemoryFileSystem::AppendElsewhere(const std::string& name, const std::string& bytes) {
+  Inode& inode = inodes_.at(InodeOf(name));
+  MarkDirty(inode, inode.data.size(), inode.data.size() + bytes.size());
+  inode.data += bytes;
+}
 
 }  // namespace veldan

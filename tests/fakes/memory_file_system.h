@@ -6,7 +6,10 @@
 // in tests/support/file_system_contract_test.cpp holds both to the same answers). Names are looked up as the machine's file system does (real_file_system.h): each
 // part exactly first, then without regard to the case of ASCII letters (the first match in
 // sorted order), a part that does not exist and all after it as written. A directory can be
-// made unreadable: a lookup that needs its entries answers 5, and its sync kDirectoryNotReadable.
+// made unreadable: a lookup that needs its entries answers 5, and its sync kDirectoryNotReadable;
+// the file system can be one that does not sync directories. Files open in append mode and
+// the advisory file locks behave as on the machine: a lock is held by one handle and released
+// by its close, and another process can hold one or append to a file.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,14 @@ class MemoryFileSystem : public FileSystem {
   // Another process holds the lock on the current directory.
   void HoldLockElsewhere(bool held) { locked_elsewhere_ = held; }
   bool locked() const { return locked_; }
+  // Another process holds the advisory lock on the file `name` (which exists), or no longer.
+  void HoldFileLockElsewhere(const std::string& name, bool held);
+  // Whether a handle of this process holds the lock on the file `name`.
+  bool FileLocked(const std::string& name) const;
+  // Another process appends `bytes` to the existing file `name` without syncing them.
+  void AppendElsewhere(const std::string& name, const std::string& bytes);
+  // Every directory sync answers kDirectorySyncUnsupported and makes nothing durable.
+  void SetDirectorySyncUnsupported(bool unsupported) { directory_sync_unsupported_ = unsupported; }
 
   // A power cut: every handle is gone and only durable state survives, as `kind` says.
   void Crash(CrashKind kind, std::uint32_t seed = 1);
@@ -56,6 +67,7 @@ class MemoryFileSystem : public FileSystem {
   int Read(FileHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
            std::size_t* got) override;
   int Write(FileHandle handle, std::uint64_t offset, const char* data, std::size_t size) override;
+  int Append(FileHandle handle, const char* data, std::size_t size, AppendedRange* range) override;
   int Size(FileHandle handle, std::uint64_t* size) override;
   int Truncate(FileHandle handle, std::uint64_t size) override;
   int Sync(FileHandle handle) override;
@@ -69,6 +81,7 @@ class MemoryFileSystem : public FileSystem {
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
+  int LockFile(FileHandle handle) override;
 
  private:
   struct Inode {
@@ -80,6 +93,7 @@ class MemoryFileSystem : public FileSystem {
   struct OpenFile {
     int inode;  // -1: standard input
     bool writable;
+    bool append = false;  // opened with kAppend
   };
 
   static std::string Normal(const std::string& name);
@@ -110,6 +124,9 @@ class MemoryFileSystem : public FileSystem {
   int next_inode_ = 1;
   bool locked_ = false;
   bool locked_elsewhere_ = false;
+  std::map<int, FileHandle> file_locks_;  // by inode, the handle that holds its lock
+  std::set<int> file_locks_elsewhere_;    // inodes whose lock another process holds
+  bool directory_sync_unsupported_ = false;
   FileHandle next_handle_ = 3;
 };
 
