@@ -44,7 +44,7 @@ TEST_F(FaultyFileSystemTest, SameFileQueryLooksUpWhatTheMachineLooksUp) {
                 "lookup VELDAN.MSG", "lookup veldan.dat", "lookup veldan.msg",
                 "same-file VELDAN.MSG veldan.dat veldan.msg veldan.tmp", "lookup DIR1",
                 "lookup veldan.tmp", "same-file DIR1 veldan.dat veldan.msg veldan.tmp",
-                "same-file  veldan.dat veldan.msg veldan.tmp", "lookup DIR1", "open-append DIR1",
+                "same-file  veldan.dat veldan.msg veldan.tmp", "lookup DIR1", "open-or-create DIR1",
                 "close DIR1", "lookup veldan.dat", "lookup veldan.dat",
                 "same-file veldan.dat veldan.dat veldan.msg veldan.tmp"}));
 }

@@ -495,7 +495,7 @@ int MemoryFileSystem::LockFile(FileHandle handle) {
   auto found = handles_.find(handle);
   // The machine's answer to a lock on no file (EBADF).
   if (found == handles_.end() || found->second.inode < 0)
-    return 101;
+    return 5;
   const int inode = found->second.inode;
   const auto holder = file_locks_.find(inode);
   if (file_locks_elsewhere_.count(inode) > 0 ||

@@ -69,7 +69,7 @@ std::vector<std::string> AppendScript(FileSystem& fs) {
 TEST(AppendAndLockTest, MachineAndFakeAnswerAppendsAndLocksAlike) {
   const std::vector<std::string> expected = {
       "0",  "0", "0",       "0 4-6", "0", "0 6-8", "0 8-10", "0", "0",
-      "33", "0", "101",     "0",     "0", "0 3-4", "0 4-4",  "0", "105 0-0",
+      "33", "0", "5",       "0",     "0", "0 3-4", "0 4-4",  "0", "105 0-0",
       "0",  "0", "105 0-0", "0",     "0", "AxCK",  "0",      "0", "0"};
   MemoryFileSystem memory;
   EXPECT_EQ(AppendScript(memory), expected) << "in memory";
