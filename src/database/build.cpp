@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/cdrom_configuration.h"
 #include "database/listing_layout.h"
 #include "database/listing_lint.h"
 #include "database/record_file.h"
@@ -16,40 +17,12 @@
 #include "support/file_probe.h"
 #include "support/text_file.h"
 #include "support/text_helpers.h"
+#include "support/warning.h"
 
 namespace veldan {
 namespace {
 
 constexpr std::int32_t kMaxMsgCount = kMaxRecords - 1;
-
-// The key of a CD-ROM configuration line that names a listing and its DIR file.
-constexpr std::string_view kFileKey = "FILE=";
-
-struct FileLine {
-  Line listing;
-  Line dir_file;
-};
-
-// The listing and DIR file of a normalised "FILE=listing,dir file" line.
-FileLine SplitFileLine(Line line) {
-  line.Delete(1, static_cast<int>(kFileKey.size()));
-  const int comma = line.Find(",");
-  return {line.Copy(1, comma - 1), line.CopyFrom(comma + 1)};
-}
-
-// The error that refuses `file_line`, or 0 for a line the build reads. Without both names the
-// line would read the console or empty the listing itself; a DIR file longer than a record
-// holds would send the entries to a file nobody named; one of veldan's own files would take
-// entries into the database or the log.
-std::int16_t Refusal(FileSystem& fs, const FileLine& file_line) {
-  if (file_line.listing.empty() || file_line.dir_file.empty())
-    return kErrorIncompleteFileLine;
-  if (file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity)
-    return kErrorDirFileTooLong;
-  if (IsOwnFile(fs, file_line.dir_file.str(), FileRole::kDirFile))
-    return kErrorDirFileIsOwnFile;
-  return 0;
-}
 
 // A new empty record file `name` in place of whatever a stopped build left under that name (a
 // dangling link included), with the permissions of `model`, the file it is to replace, when
@@ -247,14 +220,20 @@ ReadResult Builder::Run() {
   Line line;
   int number = 0;
   while (cdrom.ReadLine(line)) {
-    if (const auto warning = FileLineWarning(options_.cdrom_config_name, ++number, line))
-      console.WriteDiagnostic(*warning);
-    NormalizeLine(line);
-    if (!line.StartsWith(kFileKey))
+    const CdromLine read = ReadCdromLine(options_.cdrom_config_name, ++number, line);
+    if (read.warning)
+      console.WriteDiagnostic(*read.warning);
+    if (!read.file_line)
       continue;
-    const FileLine file_line = SplitFileLine(line);
-    if (const std::int16_t refusal = Refusal(platform_.fs, file_line)) {
-      ReportError(console, log_, refusal);
+    const FileLine& file_line = *read.file_line;
+    if (const FileLineRefusal refusal = RefuseFileLine(platform_.fs, file_line); refusal.code) {
+      ReportError(console, log_, refusal.code);
+      if (!refusal.reason.empty()) {
+        console.WriteDiagnostic(Warning(options_.cdrom_config_name, number,
+                                        "the DIR file " + Shown(file_line.dir_file.view()) +
+                                            " cannot be written: " + refusal.reason +
+                                            "; the line is not read"));
+      }
       result_.refused_lines = true;
       continue;
     }

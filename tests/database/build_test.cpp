@@ -318,6 +318,7 @@ TEST_F(BuildTest, ConsoleShowsEachStepAndTheTrueTotal) {
 }
 
 TEST_F(BuildTest, EachListingsRecordsCarryItsOwnDirFileInListingOrder) {
+  memory_.AddDirectory("DIRS");
   SetCdrom({"; the CD-ROM of the month", "file=a.lst,dirs\\dir1", "LIST=C.LST,DIRS\\DIR3",
             "  File=B.LST,dirs\\dir2,old  "});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One"), Continuation("| more of one"),
@@ -538,7 +539,8 @@ TEST_F(BuildTest, OptionDInADirectoryThatCannotBeReadEmptiesTheFilesAndWarnsOnce
 
 TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
   memory_.SetFile("DIRS/DIR1", DosText({"OLD1.ZIP entry"}));
-  SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,NOWHERE\\DIR2"});
+  memory_.AddDirectory("ELSEWHERE");
+  SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,ELSEWHERE\\DIR2"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
 
@@ -552,10 +554,15 @@ TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
 // that could not be emptied are left as they are.
 TEST_F(BuildTest, DirFileThatCannotBeEmptiedGivesError201ThenStops105) {
   memory_.SetFile("DIR3", DosText({"OLD3.ZIP entry"}));
-  SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,NOWHERE\\DIR2", "FILE=C.LST,DIR3"});
+  SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,DIR2", "FILE=C.LST,DIR3"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
   SetListing("C.LST", {EntryLine("C1.ZIP", "3", "Three")});
+  // DIR2 passes the build's check and then refuses to be created, as a read-only one does.
+  Fakes clean;
+  clean.memory = memory_;
+  ASSERT_EQ(RunProgram(clean.platform, {"/I", "/N=V.CFG", "/C=CD.CFG", "/D"}), 0);
+  fs_.FailCall(CallNumber(clean.fs, "create", "DIR2", 1), 5);
 
   EXPECT_EQ(Build({"/D"}), 105);
 
@@ -596,6 +603,7 @@ TEST_P(BuildRefusedFileLineTest, IsReportedAndSkippedAndTheBuildEndsWith202) {
   memory_.SetFile("X.LST", x_listing);
   memory_.SetFile("DIR1", old_entry);
   memory_.SetFile("DIR2", old_entry);
+  memory_.AddDirectory("SUB");
   memory_.SetStandardInput(DosText({EntryLine("STDIN.ZIP", "1", "From standard input")}));
   SetCdrom({GetParam().line, "FILE=GOOD.LST,DIR2"});
   SetListing("GOOD.LST", {EntryLine("GOOD.ZIP", "5", "Good")});
@@ -636,8 +644,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "DIR1AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
                     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
                     208},
-        RefusedLine{"DirFileIsTheDatabaseThroughADirectory", "FILE=X.LST,DIR1\\..\\VELDAN.DAT",
-                    209},
+        RefusedLine{"DirFileIsTheDatabaseThroughADirectory", "FILE=X.LST,SUB\\..\\VELDAN.DAT", 209},
         RefusedLine{"DirFileIsTheLog", "FILE=X.LST,VELDAN.LOG", 209},
         RefusedLine{"DirFileIsTheStoreInLowerCase", "FILE=X.LST,.\\veldan.msg", 209},
         RefusedLine{"DirFileIsThePackFile", "FILE=X.LST,VELDAN.TMP", 209},

@@ -381,8 +381,12 @@ int MemoryFileSystem::Probe(const std::string& name, EntryKind* kind) {
   std::string path;
   if (const int code = Resolve(name, &path))
     return code;
-  if (path.empty())
+  if (path.empty()) {
+    // A name that leads back to the working directory (".", "A\.."), as the real adapter answers.
+    if (!name.empty())
+      *kind = EntryKind::kDirectory;
     return 0;
+  }
   if (directories_.count(path) > 0) {
     *kind = EntryKind::kDirectory;
   } else if (entries_.count(path) > 0) {
