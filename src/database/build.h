@@ -13,6 +13,7 @@ namespace veldan {
 struct BuildOptions {
   std::string cdrom_config_name;  // empty: the FILE= lines come from standard input
   bool recreate_dirs = false;     // empty each DIR file once the new database is in place
+  bool any_layout = false;        // option A: read the listings in any layout (not yet read)
 };
 
 struct BuildResult {
