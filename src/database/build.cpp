@@ -182,6 +182,7 @@ bool Builder::ReadListing(const FileLine& file_line) {
   ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
   Line line;
   while (listing.ReadLine(line)) {
+    platform_.console.CheckBreak();
     if (IsEntryLine(line.view())) {
       const EntryColumns entry(line.view());
       if (!AddEntry(entry))
@@ -220,6 +221,7 @@ ReadResult Builder::Run() {
   Line line;
   int number = 0;
   while (cdrom.ReadLine(line)) {
+    console.CheckBreak();
     const CdromLine read = ReadCdromLine(options_.cdrom_config_name, ++number, line);
     if (read.warning)
       console.WriteDiagnostic(*read.warning);
@@ -289,12 +291,22 @@ BuildResult Build(Platform& platform, ActivityLog& log, const BuildOptions& opti
     ReportError(platform.console, log, kErrorNoEntries);
     return {kErrorNoEntries, false};
   }
-  new_files.PutInPlace();
-  platform.console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
-  if (options.recreate_dirs) {
-    UnsyncedDirectoryWarnings warnings;
-    for (const std::string& name : read.dir_files) EmptyDirFile(platform, log, name, warnings);
+  Console& console = platform.console;
+  // The last moment at which a Ctrl-C leaves everything as it was.
+  console.CheckBreak();
+  {
+    // From here on the build is finished first, and a Ctrl-C answered then.
+    const Console::BreakHold hold(console);
+    console.SetBreakOutcome("new database in place");
+    new_files.PutInPlace();
+    console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
+    if (options.recreate_dirs) {
+      console.SetBreakOutcome("new database in place, DIR files emptied");
+      UnsyncedDirectoryWarnings warnings;
+      for (const std::string& name : read.dir_files) EmptyDirFile(platform, log, name, warnings);
+    }
   }
+  console.CheckBreak();
   return {read.refused_lines ? kErrorIncompleteFileLine : 0, true};
 }
 

@@ -315,9 +315,9 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args) {
     if (failure.role != FileRole::kLog)
       LogTheStop(run, {failure.RuntimeErrorLine(), failure.Reason()});
     return failure.code;
-  } catch (const UserBreak&) {
+  } catch (const UserBreak& user_break) {
     console.WriteFinalLine("^C");
-    LogTheStop(run, {"Ctrl-C - run broken off by the user"});
+    LogTheStop(run, {"Ctrl-C - run broken off by the user, " + user_break.outcome});
     return 255;
   }
 }

@@ -469,9 +469,10 @@ TEST_F(ProgramTest, StopThatCannotBeLoggedKeepsItsCode) {
 }
 
 // A Ctrl-C at any console output: once the run is opened in the log, the log ends with the
-// break; before that, and with option L, the break leaves no line.
+// break, and that nothing was changed; before that, and with option L, the break leaves no line.
 TEST_F(ProgramTest, UserBreakIsTheLastLineOfTheRunsLog) {
-  const std::string kBreakEntry = "01-03-95 @ 09:05:07  Ctrl-C - run broken off by the user\r\n";
+  const std::string kBreakEntry =
+      "01-03-95 @ 09:05:07  Ctrl-C - run broken off by the user, nothing was changed\r\n";
   for (const bool logging : {true, false}) {
     bool logged_a_break = false;
     for (int n = 1;; ++n) {

@@ -20,6 +20,8 @@ std::vector<std::string> FaultyFileSystem::TraceLines() const {
 int FaultyFileSystem::Enter(const std::string& operation, const std::string& name) {
   trace_.push_back({operation, name});
   const int number = calls();
+  if (number == hook_at_ && hook_)
+    hook_();
   if (dead_ && operation != "close")
     ++calls_after_death_;
   if (fail_at_ == 0)

@@ -7,7 +7,9 @@
 // does when a directory read or status query on the way fails.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/file_system.h"
@@ -35,6 +37,12 @@ class FaultyFileSystem : public FileSystem {
 
   // Fails call number `k` (1 = the first call) with `code` as `kind` says; 0 fails none.
   void FailCall(int k, int code, FaultKind kind = FaultKind::kOnce);
+  // Runs `hook` when call number `k` begins, before it is failed or passed on (such as a signal
+  // that comes in the middle of the run).
+  void BeforeCall(int k, std::function<void()> hook) {
+    hook_at_ = k;
+    hook_ = std::move(hook);
+  }
   const std::vector<Call>& trace() const { return trace_; }
   int calls() const { return static_cast<int>(trace_.size()); }
   // How many calls answered a failure code, and the number of the first (0: none).
@@ -77,6 +85,8 @@ class FaultyFileSystem : public FileSystem {
   std::vector<Call> trace_;
   std::vector<std::pair<FileHandle, std::string>> names_;
   int fail_at_ = 0;
+  int hook_at_ = 0;
+  std::function<void()> hook_;
   int fail_code_ = 0;
   FaultKind fail_kind_ = FaultKind::kOnce;
   int failures_ = 0;
