@@ -44,7 +44,11 @@ class NewFiles {
 
   // Puts the synced, closed new files in place of the old database. Each step is durable before
   // the next, so that no moment, and no power cut, shows old records beside new description
-  // lines: there are the old files, or no veldan.dat at all, or the new files.
+  // lines: there are the old files, or no veldan.dat at all, or the new files. Once the old
+  // veldan.dat is removed the new files are kept whatever fails: a failing directory sync still
+  // lets the renames be done, a failing rename leaves the files not yet renamed under their new
+  // names (no veldan.dat: the next move run stops with 002, the next build replaces them);
+  // then the I/O failure stop with the first failure's code.
   void PutInPlace();
   // Removes what is left of the new files, ignoring refusals: the way out of a stop, which
   // must not hide the stop's own cause.
@@ -57,12 +61,34 @@ class NewFiles {
 
 void NewFiles::PutInPlace() {
   DeleteIfPresent(fs_, kDatabaseFileName, FileRole::kDatabase);
-  SyncDirectoryOf(fs_, kDatabaseFileName, FileRole::kDatabase);
-  RenameFile(fs_, kNewDescriptionFileName, kDescriptionFileName, FileRole::kDescriptions);
-  SyncDirectoryOf(fs_, kDescriptionFileName, FileRole::kDescriptions);
-  RenameFile(fs_, kNewDatabaseFileName, kDatabaseFileName, FileRole::kDatabase);
+  // The new files are now the only database there is: they are never discarded. A failing step
+  // is answered by finishing what can still be done, then the stop with the first failure's
+  // code. A failed rename ends it there: the next one would put new records beside the old
+  // description lines.
   settled_ = true;
-  SyncDirectoryOf(fs_, kDatabaseFileName, FileRole::kDatabase);
+  std::optional<IoFailure> failure;
+  const auto sync = [&](const char* name, FileRole role) {
+    try {
+      SyncDirectoryOf(fs_, name, role);
+    } catch (const IoFailure& stop) {
+      if (!failure)
+        failure = stop;
+    }
+  };
+  const auto rename = [&](const char* from, const char* to, FileRole role) {
+    try {
+      RenameFile(fs_, from, to, role);
+    } catch (const IoFailure& stop) {
+      throw failure.value_or(stop);
+    }
+  };
+  sync(kDatabaseFileName, FileRole::kDatabase);
+  rename(kNewDescriptionFileName, kDescriptionFileName, FileRole::kDescriptions);
+  sync(kDescriptionFileName, FileRole::kDescriptions);
+  rename(kNewDatabaseFileName, kDatabaseFileName, FileRole::kDatabase);
+  sync(kDatabaseFileName, FileRole::kDatabase);
+  if (failure)
+    throw *failure;
 }
 
 void NewFiles::Discard() noexcept {
