@@ -4,11 +4,13 @@
 #include "database/build.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database/cdrom_configuration.h"
+#include "database/listed_names.h"
 #include "database/listing_layout.h"
 #include "database/listing_lint.h"
 #include "database/record_file.h"
@@ -99,6 +101,36 @@ void NewFiles::Discard() noexcept {
   fs_.Remove(kNewDescriptionFileName);
 }
 
+// The entries of one listing that a rebuild without /D leaves out: those its DIR file already
+// lists, which the board has received before.
+struct LeftOut {
+  int lines = 0;  // of the listing, read so far
+  int count = 0;
+  std::string first;  // the name of the first
+  int first_line = 0;
+
+  void Note(std::string_view name) {
+    if (count++ == 0) {
+      first = name;
+      first_line = lines;
+    }
+  }
+  // Counts them in the listing's report (its first line) and names the first.
+  void AddTo(std::vector<std::string>& report, const FileLine& file_line) const {
+    if (count == 0 || report.empty())
+      return;
+    const std::string dir_file = file_line.dir_file.str();
+    report.front() +=
+        ", " + std::to_string(count) + " already listed in " + dir_file + ", left out";
+    std::string text = "\"" + Shown(first) + "\" is already listed in " + dir_file +
+                       " and is left out with its description lines";
+    if (count > 1)
+      text += ", and " + std::to_string(count - 1) + " more";
+    text += " (without /D a build queues only what the DIR file does not list yet)";
+    report.insert(report.begin() + 1, Warning(file_line.listing.str(), first_line, text));
+  }
+};
+
 // What reading the CD-ROM configuration and its listings gave.
 struct ReadResult {
   bool full = false;  // the description store is full: error 203
@@ -125,6 +157,9 @@ class Builder {
  private:
   // Reads one listing; false when the description store is full.
   bool ReadListing(const FileLine& file_line);
+  // The names the DIR file `dir_file` lists as the build starts, read once per build; none
+  // under /D.
+  const ListedNames& ListedIn(const std::string& dir_file);
   bool AddEntry(const EntryColumns& entry);
   bool AddContinuation(const Line& line);
   void AddDescription(std::string_view text);
@@ -145,6 +180,7 @@ class Builder {
   ReadResult result_;
   // The calendar date of the last StampNow, whose DateStr is in record_.
   std::optional<CalendarDate> stamped_date_;
+  std::map<std::string, ListedNames> listed_;
 };
 
 // Gives the record at hand the DateStr of its entry line. DateStr depends on the calendar date
@@ -199,30 +235,50 @@ bool Builder::AddContinuation(const Line& line) {
   return true;
 }
 
+const ListedNames& Builder::ListedIn(const std::string& dir_file) {
+  static const ListedNames kNone;
+  if (options_.recreate_dirs)
+    return kNone;  // every DIR file is emptied: everything is queued again
+  auto found = listed_.find(dir_file);
+  if (found == listed_.end())
+    found = listed_.emplace(dir_file, ListedNames::ReadFrom(platform_.fs, dir_file)).first;
+  return found->second;
+}
+
 bool Builder::ReadListing(const FileLine& file_line) {
   platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
   PutTextField<128>(file_line.dir_file.view(), record_.data() + kDirFileOffset);
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
 
+  const ListedNames& listed = ListedIn(file_line.dir_file.str());
   TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
   ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
+  LeftOut left_out;
+  bool leaving_out = false;  // the lines at hand belong to an entry left out
   Line line;
   while (listing.ReadLine(line)) {
     platform_.console.CheckBreak();
+    ++left_out.lines;
     if (IsEntryLine(line.view())) {
       const EntryColumns entry(line.view());
-      if (!AddEntry(entry))
+      leaving_out = listed.Lists(entry.name());
+      if (leaving_out) {
+        left_out.Note(entry.name());
+      } else if (!AddEntry(entry)) {
         return false;
+      }
       lint.FeedEntry(line, entry);
     } else {
-      if (!AddContinuation(line))
+      if (!leaving_out && !AddContinuation(line))
         return false;
       lint.FeedDescription(line);
     }
   }
   listing.Close();
   WritePending();
-  for (const std::string& report : lint.Report()) platform_.console.WriteDiagnostic(report);
+  std::vector<std::string> report = lint.Report();
+  left_out.AddTo(report, file_line);
+  for (const std::string& text : report) platform_.console.WriteDiagnostic(text);
   return true;
 }
 
