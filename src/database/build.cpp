@@ -13,6 +13,7 @@
 #include "database/listed_names.h"
 #include "database/listing_layout.h"
 #include "database/listing_lint.h"
+#include "database/new_files.h"
 #include "database/record_file.h"
 #include "support/clock_text.h"
 #include "support/error_reporter.h"
@@ -25,81 +26,6 @@ namespace veldan {
 namespace {
 
 constexpr std::int32_t kMaxMsgCount = kMaxRecords - 1;
-
-// A new empty record file `name` in place of whatever a stopped build left under that name (a
-// dangling link included), with the permissions of `model`, the file it is to replace, when
-// there is one.
-template <typename Record>
-RecordFile<Record> CreateFresh(FileSystem& fs, const char* name, const char* model, FileRole role) {
-  DeleteIfPresent(fs, name, role);
-  RecordFile<Record> file = RecordFile<Record>::CreateNew(fs, name, role);
-  if (FileExists(fs, model, role))
-    file.file().CopyPermissionsFrom(model);
-  return file;
-}
-
-// The build's two new files until they are in place. A stop removes them on its way out; after
-// a death or a power cut the next build replaces them.
-class NewFiles {
- public:
-  explicit NewFiles(FileSystem& fs) : fs_(fs) {}
-
-  // Puts the synced, closed new files in place of the old database. Each step is durable before
-  // the next, so that no moment, and no power cut, shows old records beside new description
-  // lines: there are the old files, or no veldan.dat at all, or the new files. Once the old
-  // veldan.dat is removed the new files are kept whatever fails: a failing directory sync still
-  // lets the renames be done, a failing rename leaves the files not yet renamed under their new
-  // names (no veldan.dat: the next move run stops with 002, the next build replaces them);
-  // then the I/O failure stop with the first failure's code.
-  void PutInPlace();
-  // Removes what is left of the new files, ignoring refusals: the way out of a stop, which
-  // must not hide the stop's own cause.
-  void Discard() noexcept;
-
- private:
-  FileSystem& fs_;
-  bool settled_ = false;  // in place, or discarded
-};
-
-void NewFiles::PutInPlace() {
-  DeleteIfPresent(fs_, kDatabaseFileName, FileRole::kDatabase);
-  // The new files are now the only database there is: they are never discarded. A failing step
-  // is answered by finishing what can still be done, then the stop with the first failure's
-  // code. A failed rename ends it there: the next one would put new records beside the old
-  // description lines.
-  settled_ = true;
-  std::optional<IoFailure> failure;
-  const auto sync = [&](const char* name, FileRole role) {
-    try {
-      SyncDirectoryOf(fs_, name, role);
-    } catch (const IoFailure& stop) {
-      if (!failure)
-        failure = stop;
-    }
-  };
-  const auto rename = [&](const char* from, const char* to, FileRole role) {
-    try {
-      RenameFile(fs_, from, to, role);
-    } catch (const IoFailure& stop) {
-      throw failure.value_or(stop);
-    }
-  };
-  sync(kDatabaseFileName, FileRole::kDatabase);
-  rename(kNewDescriptionFileName, kDescriptionFileName, FileRole::kDescriptions);
-  sync(kDescriptionFileName, FileRole::kDescriptions);
-  rename(kNewDatabaseFileName, kDatabaseFileName, FileRole::kDatabase);
-  sync(kDatabaseFileName, FileRole::kDatabase);
-  if (failure)
-    throw *failure;
-}
-
-void NewFiles::Discard() noexcept {
-  if (settled_)
-    return;
-  settled_ = true;
-  fs_.Remove(kNewDatabaseFileName);
-  fs_.Remove(kNewDescriptionFileName);
-}
 
 // The entries of one listing that a rebuild without /D leaves out: those its DIR file already
 // lists, which the board has received before.
@@ -142,13 +68,14 @@ struct ReadResult {
 class Builder {
  public:
   Builder(Platform& platform, ActivityLog& log, const BuildOptions& options)
-      : platform_(platform),
-        log_(log),
-        options_(options),
-        database_(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName, kDatabaseFileName,
-                                          FileRole::kDatabase)),
-        store_(CreateFresh<DescriptionRecord>(platform.fs, kNewDescriptionFileName,
-                                              kDescriptionFileName, FileRole::kDescriptions)) {}
+      : platform_(platform), log_(log), options_(options) {
+    if (options.preview)
+      return;  // what would be stored is only counted
+    database_.emplace(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName, kDatabaseFileName,
+                                              FileRole::kDatabase));
+    store_.emplace(CreateFresh<DescriptionRecord>(platform.fs, kNewDescriptionFileName,
+                                                  kDescriptionFileName, FileRole::kDescriptions));
+  }
 
   // Reads the CD-ROM configuration and every listing it names into the new files, then syncs
   // and closes them; when the store is full, stops reading and leaves them as they are.
@@ -160,6 +87,8 @@ class Builder {
   // The names the DIR file `dir_file` lists as the build starts, read once per build; none
   // under /D.
   const ListedNames& ListedIn(const std::string& dir_file);
+  // The description lines stored so far (counted only, in a preview).
+  std::int32_t StoredLines() const { return store_ ? store_->Count() : previewed_lines_; }
   bool AddEntry(const EntryColumns& entry);
   bool AddContinuation(const Line& line);
   void AddDescription(std::string_view text);
@@ -170,8 +99,10 @@ class Builder {
   Platform& platform_;
   ActivityLog& log_;
   const BuildOptions& options_;
-  FileDatabase database_;
-  DescriptionStore store_;
+  // The new files; none in a preview.
+  std::optional<FileDatabase> database_;
+  std::optional<DescriptionStore> store_;
+  std::int32_t previewed_lines_ = 0;
   // The bytes of the record at hand: its DirFile is put in once per listing and its Date once
   // per build day; each entry line puts in the rest.
   FileRecordBytes record_{};
@@ -197,24 +128,30 @@ void Builder::StampBuildDay() {
 }
 
 void Builder::AddDescription(std::string_view text) {
-  store_.AppendWith([text](char* bytes) { PutTextField<50>(text, bytes); });
+  if (!store_) {
+    ++previewed_lines_;
+    return;
+  }
+  store_->AppendWith([text](char* bytes) { PutTextField<50>(text, bytes); });
 }
 
 void Builder::WritePending() {
   if (!pending_)
     return;
   PutInt16Field(msg_count_, record_.data() + kMsgCountOffset);
-  database_.AppendWith(
+  if (!database_)
+    return;
+  database_->AppendWith(
       [this](char* bytes) { std::copy_n(record_.data(), kFileRecordSize, bytes); });
   pending_ = false;
 }
 
 bool Builder::AddEntry(const EntryColumns& entry) {
-  if (store_.Count() >= kMaxRecords)
+  if (StoredLines() >= kMaxRecords)
     return false;
   ++result_.entries;
   WritePending();
-  PutInt16Field(static_cast<std::int16_t>(store_.Count()), record_.data() + kMsgStartOffset);
+  PutInt16Field(static_cast<std::int16_t>(StoredLines()), record_.data() + kMsgStartOffset);
   msg_count_ = 1;
   PutTextField<12>(entry.name(), record_.data() + kFileNameOffset);
   PutTextField<12>(entry.size(), record_.data() + kSizeOffset);
@@ -225,7 +162,7 @@ bool Builder::AddEntry(const EntryColumns& entry) {
 }
 
 bool Builder::AddContinuation(const Line& line) {
-  if (store_.Count() >= kMaxRecords || (pending_ && msg_count_ >= kMaxMsgCount)) {
+  if (StoredLines() >= kMaxRecords || (pending_ && msg_count_ >= kMaxMsgCount)) {
     return false;
   }
   // Before the listing's first entry the line still goes into the store, unreferenced.
@@ -285,10 +222,12 @@ bool Builder::ReadListing(const FileLine& file_line) {
 // The store goes to disk first, so that no durable record points past its lines. The names
 // are made durable when the files are put in place.
 void Builder::Finish() {
-  store_.Sync();
-  database_.Sync();
-  database_.Close();
-  store_.Close();
+  if (!database_)
+    return;
+  store_->Sync();
+  database_->Sync();
+  database_->Close();
+  store_->Close();
 }
 
 ReadResult Builder::Run() {
@@ -361,26 +300,33 @@ BuildResult StopFull(Console& console, ActivityLog& log) {
   return {kErrorDatabaseFull, false};
 }
 
-// The build once the CD-ROM configuration is known not to be one of veldan's own files.
+// The build once the CD-ROM configuration is known not to be one of veldan's own files; in a
+// preview `new_files` is null.
 BuildResult Build(Platform& platform, ActivityLog& log, const BuildOptions& options,
-                  NewFiles& new_files) {
+                  NewFiles* new_files) {
   // The builder's files are released here, whatever the outcome.
   const ReadResult read = Builder(platform, log, options).Run();
   if (read.full || read.entries == 0) {
-    new_files.Discard();
+    if (new_files)
+      new_files->Discard();
     if (read.full)
       return StopFull(platform.console, log);
     ReportError(platform.console, log, kErrorNoEntries);
     return {kErrorNoEntries, false};
   }
   Console& console = platform.console;
+  const int status = read.refused_lines ? kErrorIncompleteFileLine : 0;
+  if (!new_files) {
+    console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
+    return {status, false};
+  }
   // The last moment at which a Ctrl-C leaves everything as it was.
   console.CheckBreak();
   {
     // From here on the build is finished first, and a Ctrl-C answered then.
     const Console::BreakHold hold(console);
     console.SetBreakOutcome("new database in place");
-    new_files.PutInPlace();
+    new_files->PutInPlace();
     console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
     if (options.recreate_dirs) {
       console.SetBreakOutcome("new database in place, DIR files emptied");
@@ -389,7 +335,7 @@ BuildResult Build(Platform& platform, ActivityLog& log, const BuildOptions& opti
     }
   }
   console.CheckBreak();
-  return {read.refused_lines ? kErrorIncompleteFileLine : 0, true};
+  return {status, true};
 }
 
 }  // namespace
@@ -401,11 +347,13 @@ BuildResult BuildDatabase(Platform& platform, ActivityLog& log, const BuildOptio
     ReportError(platform.console, log, kErrorCdromConfigIsOwnFile);
     return {kErrorCdromConfigIsOwnFile, false};
   }
+  if (options.preview)
+    return Build(platform, log, options, nullptr);
   NewFiles new_files(platform.fs);
   // The stops that reach RunProgram take the new files with them; a death leaves them to the
   // next build.
   try {
-    return Build(platform, log, options, new_files);
+    return Build(platform, log, options, &new_files);
   } catch (const IoFailure&) {
     new_files.Discard();
     throw;

@@ -31,6 +31,8 @@ namespace {
 constexpr std::string_view kVersion = "v" VELDAN_VERSION_TEXT;
 constexpr std::string_view kStartMessage =
     "VELDAN v" VELDAN_VERSION_TEXT " - Release # 95RO201524 - initalized.";
+// The last console line of a build preview, however it ends.
+constexpr std::string_view kPreviewEnd = "-build preview only: nothing was changed.";
 // Code page 437's vertical bar (179), as the terminal shows it.
 constexpr std::string_view kBar = "\xE2\x94\x82";
 
@@ -179,17 +181,21 @@ void WarnOfBuildOptions(const RunSettings& settings, Console& console) {
 }
 
 // The working mode the settings ask for; answers the exit status. `completed` tells whether the
-// run ends with the closing lines. The status report goes before the build: it changes nothing.
+// run ends with the closing lines. /S alone is the status report, /S with /I the build preview:
+// both change no file.
 int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
             SelectionGenerator& generator, bool* completed) {
-  if (settings.StatusMode) {
+  if (settings.StatusMode && !settings.InitMode) {
     const int status = ReportStatus(platform, log, {settings.MaxPerDay});
     *completed = status == 0;
     return status;
   }
   if (settings.InitMode) {
-    const BuildResult result = BuildDatabase(
-        platform, log, {settings.CdromConfigName.str(), settings.RecreateDirs, settings.AnyLayout});
+    const BuildResult result = BuildDatabase(platform, log,
+                                             {settings.CdromConfigName.str(), settings.RecreateDirs,
+                                              settings.AnyLayout, settings.StatusMode});
+    if (settings.StatusMode)
+      platform.console.WriteLine(kPreviewEnd);
     *completed = result.completed;
     return result.status;
   }
@@ -291,10 +297,10 @@ void ShowVersion(Console& console) {
 int RunProgram(Platform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
   OpenRun run;
+  RunSettings settings;
   try {
     // The seed comes first, so that it differs from run to run.
     SelectionGenerator generator = SelectionGenerator::FromTime(platform.clock.Time());
-    RunSettings settings;
     PaintBanner(console);
     EchoArguments(console, args);
     std::string unknown;
@@ -314,6 +320,8 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args) {
     console.WriteDiagnostic(failure.Diagnostic());
     if (failure.role != FileRole::kLog)
       LogTheStop(run, {failure.RuntimeErrorLine(), failure.Reason()});
+    if (settings.InitMode && settings.StatusMode)
+      console.WriteFinalLine(kPreviewEnd);
     return failure.code;
   } catch (const UserBreak& user_break) {
     console.WriteFinalLine("^C");

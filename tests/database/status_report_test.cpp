@@ -219,15 +219,18 @@ TEST_F(StatusReportTest, DamagedDatabaseIsReportedWithItsCodeAndLeftAlone) {
   }
 }
 
-TEST_F(StatusReportTest, WritesNoLogLineAndGoesBeforeABuild) {
+// With /I, /S is the build preview instead (of a listing without entries here: 211), which
+// changes nothing either.
+TEST_F(StatusReportTest, WritesNoLogLineAndWithOptionIIsTheBuildPreview) {
   SetDatabase(kMixed, 10, "2");
   fs_.SetFile("CD.CFG", "FILE=A.LST,DIR1\r\n");
   fs_.SetFile("A.LST", "");
   const std::map<std::string, std::string> before = Tree();
 
-  EXPECT_EQ(Run({"/I", "/S", "/N=V.CFG", "/C=CD.CFG"}), 0);
+  EXPECT_EQ(Run({"/I", "/S", "/N=V.CFG", "/C=CD.CFG"}), 211);
 
-  EXPECT_FALSE(Report().empty());
+  EXPECT_TRUE(Report().empty());
+  EXPECT_EQ(console_.Lines().back(), "-build preview only: nothing was changed.");
   EXPECT_EQ(Tree(), before);
   EXPECT_FALSE(fs_.HasFile(kLogFileName));
   EXPECT_EQ(Changes(), Lines{});
