@@ -1,6 +1,7 @@
 // The program driver.
 #include "driver/program.h"
 
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -205,6 +206,16 @@ int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
   return result.status;
 }
 
+// For a database that is not there: the working directory it was looked for in, which is
+// the one veldan was started in (a daily job started elsewhere finds none).
+std::string WhereTheDatabaseWasLookedFor(const IoFailure& failure) {
+  if (failure.code != 2 || failure.role != FileRole::kDatabase)
+    return {};
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::current_path(error);
+  return error ? std::string() : " (in the working directory " + directory.string() + ")";
+}
+
 // What a run has opened, kept outside the block that the stops break off: a stop still adds its
 // reason to the run's log, while the directory is still locked.
 struct OpenRun {
@@ -317,7 +328,7 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args) {
     return RunWithSettings(platform, settings, generator, run);
   } catch (const IoFailure& failure) {
     console.WriteFinalLine(failure.RuntimeErrorLine());
-    console.WriteDiagnostic(failure.Diagnostic());
+    console.WriteDiagnostic(failure.Diagnostic() + WhereTheDatabaseWasLookedFor(failure));
     if (failure.role != FileRole::kLog)
       LogTheStop(run, {failure.RuntimeErrorLine(), failure.Reason()});
     if (settings.InitMode && settings.StatusMode)
