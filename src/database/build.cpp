@@ -26,19 +26,20 @@ namespace veldan {
 namespace {
 
 constexpr std::int32_t kMaxMsgCount = kMaxRecords - 1;
+// A pending Ctrl-C is looked for once per this many listing lines (a power of two).
+constexpr int kLinesPerBreakCheck = 32;
 
 // The entries of one listing that a rebuild without /D leaves out: those its DIR file already
 // lists, which the board has received before.
 struct LeftOut {
-  int lines = 0;  // of the listing, read so far
   int count = 0;
   std::string first;  // the name of the first
   int first_line = 0;
 
-  void Note(std::string_view name) {
+  void Note(std::string_view name, int line_number) {
     if (count++ == 0) {
       first = name;
-      first_line = lines;
+      first_line = line_number;
     }
   }
   // Counts them in the listing's report (its first line) and names the first.
@@ -193,14 +194,16 @@ bool Builder::ReadListing(const FileLine& file_line) {
   LeftOut left_out;
   bool leaving_out = false;  // the lines at hand belong to an entry left out
   Line line;
+  int number = 0;
   while (listing.ReadLine(line)) {
-    platform_.console.CheckBreak();
-    ++left_out.lines;
+    // Often enough to be at once for the operator, seldom enough to cost nothing.
+    if ((++number & (kLinesPerBreakCheck - 1)) == 0)
+      platform_.console.CheckBreak();
     if (IsEntryLine(line.view())) {
       const EntryColumns entry(line.view());
       leaving_out = listed.Lists(entry.name());
       if (leaving_out) {
-        left_out.Note(entry.name());
+        left_out.Note(entry.name(), number);
       } else if (!AddEntry(entry)) {
         return false;
       }

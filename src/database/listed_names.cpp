@@ -31,8 +31,6 @@ ListedNames ListedNames::ReadFrom(FileSystem& fs, const std::string& dir_file) {
   return listed;
 }
 
-bool ListedNames::Lists(std::string_view name) const {
-  return !names_.empty() && names_.count(Upper(name)) > 0;
-}
+bool ListedNames::ListsAny(std::string_view name) const { return names_.count(Upper(name)) > 0; }
 
 }  // namespace veldan

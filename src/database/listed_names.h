@@ -19,9 +19,11 @@ class ListedNames {
 
   bool empty() const { return names_.empty(); }
   // Whether `name` (as cut from an entry line) is listed, ignoring the case of ASCII letters.
-  bool Lists(std::string_view name) const;
+  bool Lists(std::string_view name) const { return !names_.empty() && ListsAny(name); }
 
  private:
+  bool ListsAny(std::string_view name) const;
+
   std::unordered_set<std::string> names_;  // upper case
 };
 
