@@ -29,35 +29,6 @@ constexpr std::int32_t kMaxMsgCount = kMaxRecords - 1;
 // A pending Ctrl-C is looked for once per this many listing lines (a power of two).
 constexpr int kLinesPerBreakCheck = 32;
 
-// The entries of one listing that a rebuild without /D leaves out: those its DIR file already
-// lists, which the board has received before.
-struct LeftOut {
-  int count = 0;
-  std::string first;  // the name of the first
-  int first_line = 0;
-
-  void Note(std::string_view name, int line_number) {
-    if (count++ == 0) {
-      first = name;
-      first_line = line_number;
-    }
-  }
-  // Counts them in the listing's report (its first line) and names the first.
-  void AddTo(std::vector<std::string>& report, const FileLine& file_line) const {
-    if (count == 0 || report.empty())
-      return;
-    const std::string dir_file = file_line.dir_file.str();
-    report.front() +=
-        ", " + std::to_string(count) + " already listed in " + dir_file + ", left out";
-    std::string text = "\"" + Shown(first) + "\" is already listed in " + dir_file +
-                       " and is left out with its description lines";
-    if (count > 1)
-      text += ", and " + std::to_string(count - 1) + " more";
-    text += " (without /D a build queues only what the DIR file does not list yet)";
-    report.insert(report.begin() + 1, Warning(file_line.listing.str(), first_line, text));
-  }
-};
-
 // What reading the CD-ROM configuration and its listings gave.
 struct ReadResult {
   bool full = false;  // the description store is full: error 203
@@ -191,7 +162,7 @@ bool Builder::ReadListing(const FileLine& file_line) {
   const ListedNames& listed = ListedIn(file_line.dir_file.str());
   TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
   ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
-  LeftOut left_out;
+  LeftOutEntries left_out;
   bool leaving_out = false;  // the lines at hand belong to an entry left out
   Line line;
   int number = 0;
@@ -217,7 +188,7 @@ bool Builder::ReadListing(const FileLine& file_line) {
   listing.Close();
   WritePending();
   std::vector<std::string> report = lint.Report();
-  left_out.AddTo(report, file_line);
+  left_out.AddTo(report, file_line.listing.str(), file_line.dir_file.str());
   for (const std::string& text : report) platform_.console.WriteDiagnostic(text);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "support/file_system.h"
 
@@ -25,6 +26,28 @@ class ListedNames {
   bool ListsAny(std::string_view name) const;
 
   std::unordered_set<std::string> names_;  // upper case
+};
+
+// The entries of one listing that a rebuild without /D leaves out because its DIR file lists
+// them already.
+class LeftOutEntries {
+ public:
+  // One more, the entry `name` on line `line_number` of the listing.
+  void Note(std::string_view name, int line_number) {
+    if (count_++ == 0) {
+      first_ = name;
+      first_line_ = line_number;
+    }
+  }
+  // Counts them at the end of the listing's report line (the first of `report`) and adds a
+  // warning that names the first; nothing when none was left out.
+  void AddTo(std::vector<std::string>& report, const std::string& listing,
+             const std::string& dir_file) const;
+
+ private:
+  int count_ = 0;
+  std::string first_;
+  int first_line_ = 0;
 };
 
 }  // namespace veldan
