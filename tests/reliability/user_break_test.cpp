@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <thread>
@@ -235,6 +236,8 @@ TEST(UserBreakTest, CtrlCAtEveryCallOfABuildChangesNothingOrIsAnsweredOnceTheBui
   for (const std::string& name : kSafeBuildDirFiles) ASSERT_EQ(built.at(name), "");
 
   const int calls = static_cast<int>(reference.trace.size());
+  std::cout << "Ctrl-C at each of the " << calls << " file calls of a build with /D (the commit "
+            << "from call " << commit << ")\n";
   for (int k = 1; k <= calls; ++k) {
     const int signals = k % 2 == 0 ? 2 : 1;
     SCOPED_TRACE("SIGINT x" + std::to_string(signals) + " at call " + std::to_string(k) + ", " +
@@ -296,6 +299,7 @@ TEST(UserBreakTest, CtrlCInADailyRunStopsAfterTheEntryInProgress) {
   }
   const std::string append = "open-append BOARD\\DIR1";
   const int calls = static_cast<int>(reference.trace.size());
+  std::cout << "Ctrl-C at each of the " << calls << " file calls of a daily run of ten\n";
   int entries_begun = 0;
   for (int k = 1; k <= calls; ++k) {
     if (reference.trace[static_cast<std::size_t>(k) - 1].rfind("lookup BOARD\\DIR1", 0) == 0 &&
