@@ -1,6 +1,8 @@
 // The CD-ROM configuration's lines.
 #include "database/cdrom_configuration.h"
 
+#include <utility>
+
 #include "database/records.h"
 #include "support/error_reporter.h"
 #include "support/io_failure.h"
