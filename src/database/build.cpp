@@ -4,101 +4,30 @@
 #include "database/build.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "database/cdrom_configuration.h"
+#include "database/listed_names.h"
 #include "database/listing_layout.h"
 #include "database/listing_lint.h"
+#include "database/new_files.h"
 #include "database/record_file.h"
 #include "support/clock_text.h"
 #include "support/error_reporter.h"
 #include "support/file_probe.h"
 #include "support/text_file.h"
 #include "support/text_helpers.h"
+#include "support/warning.h"
 
 namespace veldan {
 namespace {
 
 constexpr std::int32_t kMaxMsgCount = kMaxRecords - 1;
-
-// The key of a CD-ROM configuration line that names a listing and its DIR file.
-constexpr std::string_view kFileKey = "FILE=";
-
-struct FileLine {
-  Line listing;
-  Line dir_file;
-};
-
-// The listing and DIR file of a normalised "FILE=listing,dir file" line.
-FileLine SplitFileLine(Line line) {
-  line.Delete(1, static_cast<int>(kFileKey.size()));
-  const int comma = line.Find(",");
-  return {line.Copy(1, comma - 1), line.CopyFrom(comma + 1)};
-}
-
-// The error that refuses `file_line`, or 0 for a line the build reads. Without both names the
-// line would read the console or empty the listing itself; a DIR file longer than a record
-// holds would send the entries to a file nobody named; one of veldan's own files would take
-// entries into the database or the log.
-std::int16_t Refusal(FileSystem& fs, const FileLine& file_line) {
-  if (file_line.listing.empty() || file_line.dir_file.empty())
-    return kErrorIncompleteFileLine;
-  if (file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity)
-    return kErrorDirFileTooLong;
-  if (IsOwnFile(fs, file_line.dir_file.str(), FileRole::kDirFile))
-    return kErrorDirFileIsOwnFile;
-  return 0;
-}
-
-// A new empty record file `name` in place of whatever a stopped build left under that name (a
-// dangling link included), with the permissions of `model`, the file it is to replace, when
-// there is one.
-template <typename Record>
-RecordFile<Record> CreateFresh(FileSystem& fs, const char* name, const char* model, FileRole role) {
-  DeleteIfPresent(fs, name, role);
-  RecordFile<Record> file = RecordFile<Record>::CreateNew(fs, name, role);
-  if (FileExists(fs, model, role))
-    file.file().CopyPermissionsFrom(model);
-  return file;
-}
-
-// The build's two new files until they are in place. A stop removes them on its way out; after
-// a death or a power cut the next build replaces them.
-class NewFiles {
- public:
-  explicit NewFiles(FileSystem& fs) : fs_(fs) {}
-
-  // Puts the synced, closed new files in place of the old database. Each step is durable before
-  // the next, so that no moment, and no power cut, shows old records beside new description
-  // lines: there are the old files, or no veldan.dat at all, or the new files.
-  void PutInPlace();
-  // Removes what is left of the new files, ignoring refusals: the way out of a stop, which
-  // must not hide the stop's own cause.
-  void Discard() noexcept;
-
- private:
-  FileSystem& fs_;
-  bool settled_ = false;  // in place, or discarded
-};
-
-void NewFiles::PutInPlace() {
-  DeleteIfPresent(fs_, kDatabaseFileName, FileRole::kDatabase);
-  SyncDirectoryOf(fs_, kDatabaseFileName, FileRole::kDatabase);
-  RenameFile(fs_, kNewDescriptionFileName, kDescriptionFileName, FileRole::kDescriptions);
-  SyncDirectoryOf(fs_, kDescriptionFileName, FileRole::kDescriptions);
-  RenameFile(fs_, kNewDatabaseFileName, kDatabaseFileName, FileRole::kDatabase);
-  settled_ = true;
-  SyncDirectoryOf(fs_, kDatabaseFileName, FileRole::kDatabase);
-}
-
-void NewFiles::Discard() noexcept {
-  if (settled_)
-    return;
-  settled_ = true;
-  fs_.Remove(kNewDatabaseFileName);
-  fs_.Remove(kNewDescriptionFileName);
-}
+// A pending Ctrl-C is looked for once per this many listing lines (a power of two).
+constexpr int kLinesPerBreakCheck = 32;
 
 // What reading the CD-ROM configuration and its listings gave.
 struct ReadResult {
@@ -111,13 +40,14 @@ struct ReadResult {
 class Builder {
  public:
   Builder(Platform& platform, ActivityLog& log, const BuildOptions& options)
-      : platform_(platform),
-        log_(log),
-        options_(options),
-        database_(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName, kDatabaseFileName,
-                                          FileRole::kDatabase)),
-        store_(CreateFresh<DescriptionRecord>(platform.fs, kNewDescriptionFileName,
-                                              kDescriptionFileName, FileRole::kDescriptions)) {}
+      : platform_(platform), log_(log), options_(options) {
+    if (options.preview)
+      return;  // what would be stored is only counted
+    database_.emplace(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName, kDatabaseFileName,
+                                              FileRole::kDatabase));
+    store_.emplace(CreateFresh<DescriptionRecord>(platform.fs, kNewDescriptionFileName,
+                                                  kDescriptionFileName, FileRole::kDescriptions));
+  }
 
   // Reads the CD-ROM configuration and every listing it names into the new files, then syncs
   // and closes them; when the store is full, stops reading and leaves them as they are.
@@ -126,6 +56,11 @@ class Builder {
  private:
   // Reads one listing; false when the description store is full.
   bool ReadListing(const FileLine& file_line);
+  // The names the DIR file `dir_file` lists as the build starts, read once per build; none
+  // under /D.
+  const ListedNames& ListedIn(const std::string& dir_file);
+  // The description lines stored so far (counted only, in a preview).
+  std::int32_t StoredLines() const { return store_ ? store_->Count() : previewed_lines_; }
   bool AddEntry(const EntryColumns& entry);
   bool AddContinuation(const Line& line);
   void AddDescription(std::string_view text);
@@ -136,8 +71,10 @@ class Builder {
   Platform& platform_;
   ActivityLog& log_;
   const BuildOptions& options_;
-  FileDatabase database_;
-  DescriptionStore store_;
+  // The new files; none in a preview.
+  std::optional<FileDatabase> database_;
+  std::optional<DescriptionStore> store_;
+  std::int32_t previewed_lines_ = 0;
   // The bytes of the record at hand: its DirFile is put in once per listing and its Date once
   // per build day; each entry line puts in the rest.
   FileRecordBytes record_{};
@@ -146,6 +83,7 @@ class Builder {
   ReadResult result_;
   // The calendar date of the last StampNow, whose DateStr is in record_.
   std::optional<CalendarDate> stamped_date_;
+  std::map<std::string, ListedNames> listed_;
 };
 
 // Gives the record at hand the DateStr of its entry line. DateStr depends on the calendar date
@@ -162,24 +100,30 @@ void Builder::StampBuildDay() {
 }
 
 void Builder::AddDescription(std::string_view text) {
-  store_.AppendWith([text](char* bytes) { PutTextField<50>(text, bytes); });
+  if (!store_) {
+    ++previewed_lines_;
+    return;
+  }
+  store_->AppendWith([text](char* bytes) { PutTextField<50>(text, bytes); });
 }
 
 void Builder::WritePending() {
   if (!pending_)
     return;
   PutInt16Field(msg_count_, record_.data() + kMsgCountOffset);
-  database_.AppendWith(
+  if (!database_)
+    return;
+  database_->AppendWith(
       [this](char* bytes) { std::copy_n(record_.data(), kFileRecordSize, bytes); });
   pending_ = false;
 }
 
 bool Builder::AddEntry(const EntryColumns& entry) {
-  if (store_.Count() >= kMaxRecords)
+  if (StoredLines() >= kMaxRecords)
     return false;
   ++result_.entries;
   WritePending();
-  PutInt16Field(static_cast<std::int16_t>(store_.Count()), record_.data() + kMsgStartOffset);
+  PutInt16Field(static_cast<std::int16_t>(StoredLines()), record_.data() + kMsgStartOffset);
   msg_count_ = 1;
   PutTextField<12>(entry.name(), record_.data() + kFileNameOffset);
   PutTextField<12>(entry.size(), record_.data() + kSizeOffset);
@@ -190,7 +134,7 @@ bool Builder::AddEntry(const EntryColumns& entry) {
 }
 
 bool Builder::AddContinuation(const Line& line) {
-  if (store_.Count() >= kMaxRecords || (pending_ && msg_count_ >= kMaxMsgCount)) {
+  if (StoredLines() >= kMaxRecords || (pending_ && msg_count_ >= kMaxMsgCount)) {
     return false;
   }
   // Before the listing's first entry the line still goes into the store, unreferenced.
@@ -200,39 +144,64 @@ bool Builder::AddContinuation(const Line& line) {
   return true;
 }
 
+const ListedNames& Builder::ListedIn(const std::string& dir_file) {
+  static const ListedNames kNone;
+  if (options_.recreate_dirs)
+    return kNone;  // every DIR file is emptied: everything is queued again
+  auto found = listed_.find(dir_file);
+  if (found == listed_.end())
+    found = listed_.emplace(dir_file, ListedNames::ReadFrom(platform_.fs, dir_file)).first;
+  return found->second;
+}
+
 bool Builder::ReadListing(const FileLine& file_line) {
   platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
   PutTextField<128>(file_line.dir_file.view(), record_.data() + kDirFileOffset);
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
 
+  const ListedNames& listed = ListedIn(file_line.dir_file.str());
   TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
   ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
+  LeftOutEntries left_out;
+  bool leaving_out = false;  // the lines at hand belong to an entry left out
   Line line;
+  int number = 0;
   while (listing.ReadLine(line)) {
+    // Often enough to be at once for the operator, seldom enough to cost nothing.
+    if ((++number & (kLinesPerBreakCheck - 1)) == 0)
+      platform_.console.CheckBreak();
     if (IsEntryLine(line.view())) {
       const EntryColumns entry(line.view());
-      if (!AddEntry(entry))
+      leaving_out = listed.Lists(entry.name());
+      if (leaving_out) {
+        left_out.Note(entry.name(), number);
+      } else if (!AddEntry(entry)) {
         return false;
+      }
       lint.FeedEntry(line, entry);
     } else {
-      if (!AddContinuation(line))
+      if (!leaving_out && !AddContinuation(line))
         return false;
       lint.FeedDescription(line);
     }
   }
   listing.Close();
   WritePending();
-  for (const std::string& report : lint.Report()) platform_.console.WriteDiagnostic(report);
+  std::vector<std::string> report = lint.Report();
+  left_out.AddTo(report, file_line.listing.str(), file_line.dir_file.str());
+  for (const std::string& text : report) platform_.console.WriteDiagnostic(text);
   return true;
 }
 
 // The store goes to disk first, so that no durable record points past its lines. The names
 // are made durable when the files are put in place.
 void Builder::Finish() {
-  store_.Sync();
-  database_.Sync();
-  database_.Close();
-  store_.Close();
+  if (!database_)
+    return;
+  store_->Sync();
+  database_->Sync();
+  database_->Close();
+  store_->Close();
 }
 
 ReadResult Builder::Run() {
@@ -247,14 +216,21 @@ ReadResult Builder::Run() {
   Line line;
   int number = 0;
   while (cdrom.ReadLine(line)) {
-    if (const auto warning = FileLineWarning(options_.cdrom_config_name, ++number, line))
-      console.WriteDiagnostic(*warning);
-    NormalizeLine(line);
-    if (!line.StartsWith(kFileKey))
+    console.CheckBreak();
+    const CdromLine read = ReadCdromLine(options_.cdrom_config_name, ++number, line);
+    if (read.warning)
+      console.WriteDiagnostic(*read.warning);
+    if (!read.file_line)
       continue;
-    const FileLine file_line = SplitFileLine(line);
-    if (const std::int16_t refusal = Refusal(platform_.fs, file_line)) {
-      ReportError(console, log_, refusal);
+    const FileLine& file_line = *read.file_line;
+    if (const FileLineRefusal refusal = RefuseFileLine(platform_.fs, file_line); refusal.code) {
+      ReportError(console, log_, refusal.code);
+      if (!refusal.reason.empty()) {
+        console.WriteDiagnostic(Warning(options_.cdrom_config_name, number,
+                                        "the DIR file " + Shown(file_line.dir_file.view()) +
+                                            " cannot be written: " + refusal.reason +
+                                            "; the line is not read"));
+      }
       result_.refused_lines = true;
       continue;
     }
@@ -299,25 +275,42 @@ BuildResult StopFull(Console& console, ActivityLog& log) {
   return {kErrorDatabaseFull, false};
 }
 
-// The build once the CD-ROM configuration is known not to be one of veldan's own files.
+// The build once the CD-ROM configuration is known not to be one of veldan's own files; in a
+// preview `new_files` is null.
 BuildResult Build(Platform& platform, ActivityLog& log, const BuildOptions& options,
-                  NewFiles& new_files) {
+                  NewFiles* new_files) {
   // The builder's files are released here, whatever the outcome.
   const ReadResult read = Builder(platform, log, options).Run();
   if (read.full || read.entries == 0) {
-    new_files.Discard();
+    if (new_files)
+      new_files->Discard();
     if (read.full)
       return StopFull(platform.console, log);
     ReportError(platform.console, log, kErrorNoEntries);
     return {kErrorNoEntries, false};
   }
-  new_files.PutInPlace();
-  platform.console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
-  if (options.recreate_dirs) {
-    UnsyncedDirectoryWarnings warnings;
-    for (const std::string& name : read.dir_files) EmptyDirFile(platform, log, name, warnings);
+  Console& console = platform.console;
+  const int status = read.refused_lines ? kErrorIncompleteFileLine : 0;
+  if (!new_files) {
+    console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
+    return {status, false};
   }
-  return {read.refused_lines ? kErrorIncompleteFileLine : 0, true};
+  // The last moment at which a Ctrl-C leaves everything as it was.
+  console.CheckBreak();
+  {
+    // From here on the build is finished first, and a Ctrl-C answered then.
+    const Console::BreakHold hold(console);
+    console.SetBreakOutcome("new database in place");
+    new_files->PutInPlace();
+    console.WriteLine("-total files inserted into database " + std::to_string(read.entries));
+    if (options.recreate_dirs) {
+      console.SetBreakOutcome("new database in place, DIR files emptied");
+      UnsyncedDirectoryWarnings warnings;
+      for (const std::string& name : read.dir_files) EmptyDirFile(platform, log, name, warnings);
+    }
+  }
+  console.CheckBreak();
+  return {status, true};
 }
 
 }  // namespace
@@ -329,11 +322,13 @@ BuildResult BuildDatabase(Platform& platform, ActivityLog& log, const BuildOptio
     ReportError(platform.console, log, kErrorCdromConfigIsOwnFile);
     return {kErrorCdromConfigIsOwnFile, false};
   }
+  if (options.preview)
+    return Build(platform, log, options, nullptr);
   NewFiles new_files(platform.fs);
   // The stops that reach RunProgram take the new files with them; a death leaves them to the
   // next build.
   try {
-    return Build(platform, log, options, new_files);
+    return Build(platform, log, options, &new_files);
   } catch (const IoFailure&) {
     new_files.Discard();
     throw;

@@ -13,6 +13,10 @@ namespace veldan {
 struct BuildOptions {
   std::string cdrom_config_name;  // empty: the FILE= lines come from standard input
   bool recreate_dirs = false;     // empty each DIR file once the new database is in place
+  bool any_layout = false;        // option A: read the listings in any layout (not yet read)
+  // The build preview (/I with /S): everything is read and reported as the build would, but no
+  // file is created, changed or removed.
+  bool preview = false;
 };
 
 struct BuildResult {
@@ -30,7 +34,9 @@ struct BuildResult {
 // Every stop before that (a refused file operation, which is the I/O failure stop; a user
 // break; errors 203, 210, 211) leaves the old database and every DIR file as they were and
 // removes the new files on its way out. A DIR file that cannot be emptied is error 201, then
-// the I/O failure stop with code 105.
+// the I/O failure stop with code 105. A preview writes the same console lines and report up to
+// the total, answers the status the build would have (`completed` false), and touches no file
+// but to read it.
 BuildResult BuildDatabase(Platform& platform, ActivityLog& log, const BuildOptions& options);
 
 }  // namespace veldan

@@ -326,29 +326,4 @@ std::vector<std::string> ListingLint::Report() const {
   return lines;
 }
 
-std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
-                                           const Line& line) {
-  Line normal = line;
-  NormalizeLine(normal);
-  if (normal.StartsWith("FILE=")) {
-    const int comma = normal.Find(",");
-    if (comma == 0 || (normal.CharAt(static_cast<std::size_t>(comma) - 1) != ' ' &&
-                       (static_cast<std::size_t>(comma) == normal.size() ||
-                        normal.CharAt(static_cast<std::size_t>(comma) + 1) != ' '))) {
-      return std::nullopt;
-    }
-    const Line listing = normal.Copy(6, comma - 6);
-    const Line dir_file = normal.CopyFrom(comma + 1);
-    return Warning(config_name, number,
-                   "a space beside the comma of " + Quoted(line.view()) +
-                       ": the listing is read as " + Quoted(listing.view()) +
-                       " and the DIR file as " + Quoted(dir_file.view()));
-  }
-  const std::optional<UnreadKey> unread = FindUnreadKey(line, {"FILE"});
-  if (!unread || unread->reason.empty())
-    return std::nullopt;
-  return Warning(config_name, number,
-                 "\"" + unread->shown + "\" is not read as a FILE= line: " + unread->reason);
-}
-
 }  // namespace veldan

@@ -1,7 +1,7 @@
 // The lint of the build's input: for each listing, a report of what it gave and warnings about
-// lines the column rule is likely to misread; for the CD-ROM configuration, warnings about
-// FILE= lines that are misread or not read. It only looks: what the build stores never depends
-// on it.
+// lines the column rule is likely to misread (the CD-ROM configuration's lines are warned of
+// where they are read, cdrom_configuration.h). It only looks: what the build stores never
+// depends on it.
 #pragma once
 
 #include <optional>
@@ -57,12 +57,5 @@ class ListingLint {
   int first_cut_ = 0;
   Group groups_[kKinds];
 };
-
-// The warning for a line of the CD-ROM configuration `config_name` ("" for standard input),
-// number `number`, as read: a FILE= line with a space beside its comma (misread), or a line
-// that looks like a FILE= line and is not read as one (a space or tab before "=", a byte-order
-// mark, a tab in front). Nothing for other lines.
-std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
-                                           const Line& line);
 
 }  // namespace veldan

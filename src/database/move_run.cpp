@@ -83,9 +83,13 @@ std::int32_t MoveBatch(MoveContext& move, std::int16_t batch_size, SelectionGene
         done = true;
       continue;
     }
+    // A Ctrl-C is answered between entries: the one in progress is delivered and marked, and
+    // no other is started.
+    move.platform.console.CheckBreak();
     if (++moved >= batch_size)
       done = true;
     MoveEntry(move, index, record);
+    move.platform.console.SetBreakOutcome(std::to_string(moved) + " file(s) moved");
   }
   return moved;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "database/cdrom_configuration.h"
 #include "database/damage_check.h"
 #include "database/record_file.h"
 #include "support/error_reporter.h"
@@ -81,6 +82,21 @@ std::string DaysLeft(std::int32_t waiting, std::int16_t max_per_day) {
          std::to_string(max_per_day) + " files per day";
 }
 
+// Lists the DIR files with waiting entries that a move run could not write, with the reason;
+// true when there is one.
+bool ReportUnwritableDirFiles(FileSystem& fs, Console& console, const StatusFigures& figures) {
+  bool found = false;
+  for (const auto& count : figures.per_dir_file) {
+    const std::string problem = DirFileProblem(fs, count.dir_file);
+    if (problem.empty())
+      continue;
+    found = true;
+    console.WriteLine("-  " + std::to_string(count.waiting) + " waiting for " + count.dir_file +
+                      ", which cannot be written: " + problem);
+  }
+  return found;
+}
+
 }  // namespace
 
 int ReportStatus(Platform& platform, ActivityLog& log, const StatusOptions& options) {
@@ -96,6 +112,7 @@ int ReportStatus(Platform& platform, ActivityLog& log, const StatusOptions& opti
                       PadLeft(std::to_string(count.waiting), 5) + "  " +
                       Bar(count.waiting, figures.waiting));
   }
+  const bool unwritable = ReportUnwritableDirFiles(platform.fs, console, figures);
   console.WriteLine("-marked entries not yet packed: " + std::to_string(figures.marked));
   console.WriteLine("-description lines used: " + std::to_string(figures.description_lines) +
                     " of " + std::to_string(kMaxRecords));
@@ -105,6 +122,10 @@ int ReportStatus(Platform& platform, ActivityLog& log, const StatusOptions& opti
     return figures.damage;
   }
   console.WriteLine("-damage check: no damage found");
+  if (unwritable) {
+    ReportError(console, log, kErrorDirFileNotWritable);
+    return kErrorDirFileNotWritable;
+  }
   return 0;
 }
 

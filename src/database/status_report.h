@@ -31,8 +31,9 @@ struct StatusFigures {
 // Reads the figures and writes the report to the console: waiting entries in all and per DIR
 // file with a bar, marked records, description lines used of 32,768, the days until the
 // database is empty at `options.max_per_day`, and the damage check's verdict (a damage goes
-// through ReportError). Answers 0, or the damage code. A missing or unreadable file is the I/O
-// failure stop.
+// through ReportError). Waiting entries whose DIR file a move run could not write (see
+// DirFileProblem) are listed per DIR file with the reason, and then error 213 is reported.
+// Answers 0, the damage code, or 213. A missing or unreadable file is the I/O failure stop.
 int ReportStatus(Platform& platform, ActivityLog& log, const StatusOptions& options);
 
 }  // namespace veldan

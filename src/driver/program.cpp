@@ -1,6 +1,7 @@
 // The program driver.
 #include "driver/program.h"
 
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -31,63 +32,91 @@ namespace {
 constexpr std::string_view kVersion = "v" VELDAN_VERSION_TEXT;
 constexpr std::string_view kStartMessage =
     "VELDAN v" VELDAN_VERSION_TEXT " - Release # 95RO201524 - initalized.";
+// The last console line of a build preview, however it ends.
+constexpr std::string_view kPreviewEnd = "-build preview only: nothing was changed.";
 // Code page 437's vertical bar (179), as the terminal shows it.
 constexpr std::string_view kBar = "\xE2\x94\x82";
 
-enum class OptionResult { kGoOn, kHelp, kVersion };
+enum class OptionResult { kGoOn, kHelp, kVersion, kUnknown };
 
 using OptionHandler = OptionResult (*)(const Line& word, RunSettings& settings, Console& console);
 
 struct Option {
   char letter;
+  bool takes_value;  // C and N: any one character (normally "="), then the value, or nothing
   OptionHandler handler;
 };
 
 // For C and N the third character (normally "=") is skipped whatever it is.
 constexpr int kValueStart = 4;
 
+OptionResult Help(const Line&, RunSettings&, Console&) { return OptionResult::kHelp; }
+OptionResult Version(const Line&, RunSettings&, Console&) { return OptionResult::kVersion; }
+OptionResult Status(const Line&, RunSettings& settings, Console&) {
+  settings.StatusMode = true;
+  return OptionResult::kGoOn;
+}
+
 constexpr Option kOptions[] = {
-    {'?', [](const Line&, RunSettings&, Console&) { return OptionResult::kHelp; }},
-    {'H', [](const Line&, RunSettings&, Console&) { return OptionResult::kHelp; }},
-    {'C',
+    {'?', false, Help},
+    {'H', false, Help},
+    {'A', false,
+     [](const Line&, RunSettings& settings, Console&) {
+       settings.AnyLayout = true;
+       return OptionResult::kGoOn;
+     }},
+    {'C', true,
      [](const Line& word, RunSettings& settings, Console&) {
        settings.CdromConfigName = word.CopyFrom(kValueStart);
        return OptionResult::kGoOn;
      }},
-    {'D',
+    {'D', false,
      [](const Line&, RunSettings& settings, Console&) {
        settings.RecreateDirs = true;
        return OptionResult::kGoOn;
      }},
-    {'I',
+    {'I', false,
      [](const Line&, RunSettings& settings, Console&) {
        settings.InitMode = true;
        return OptionResult::kGoOn;
      }},
-    {'L',
+    {'L', false,
      [](const Line&, RunSettings& settings, Console& console) {
        settings.LogEnabled = false;
        console.WriteLine("-log file will not be written");
        return OptionResult::kGoOn;
      }},
-    {'N',
+    {'N', true,
      [](const Line& word, RunSettings& settings, Console&) {
        settings.ConfigName = word.CopyFrom(kValueStart);
        return OptionResult::kGoOn;
      }},
-    {'S',
-     [](const Line&, RunSettings& settings, Console&) {
-       settings.StatusMode = true;
-       return OptionResult::kGoOn;
-     }},
-    {'V', [](const Line&, RunSettings&, Console&) { return OptionResult::kVersion; }},
+    {'S', false, Status},
+    {'V', false, Version},
 };
 
 // The long forms of other programs' conventions, as the whole (normalised) word.
-constexpr std::pair<std::string_view, OptionResult> kLongOptions[] = {
-    {"--HELP", OptionResult::kHelp},
-    {"--VERSION", OptionResult::kVersion},
+constexpr std::pair<std::string_view, OptionHandler> kLongOptions[] = {
+    {"--HELP", Help},
+    {"--VERSION", Version},
+    {"--DRY-RUN", Status},
 };
+
+// The handler of the normalised, non-empty `word`, or nullptr when it is no option word: "/" or
+// "-", a letter and nothing after it (C and N: any value after it), or one of the long forms.
+OptionHandler FindOption(const Line& word) {
+  for (const auto& [long_form, handler] : kLongOptions) {
+    if (word == long_form)
+      return handler;
+  }
+  if (word.size() < 2 || (word.CharAt(1) != '/' && word.CharAt(1) != '-'))
+    return nullptr;
+  for (const Option& option : kOptions) {
+    if (option.letter == word.CharAt(2) && (option.takes_value || word.size() == 2))
+      return option.handler;
+  }
+  return nullptr;
+}
 
 void PaintBanner(Console& console) {
   console.WriteLine();
@@ -120,48 +149,54 @@ void EchoArguments(Console& console, const std::vector<std::string>& args) {
   }
 }
 
-// Acts on every option word, first to last; stops at a help or version request. An option
-// word whose letter is no option is ignored with a warning; other words without a word.
+// Acts on every argument, first to last; stops at a help or version request, and at an
+// argument that is no option word (kUnknown, with the argument as given in `*unknown`). An
+// argument that is empty once trimmed is passed over.
 OptionResult InterpretArguments(const std::vector<std::string>& args, RunSettings& settings,
-                                Console& console) {
+                                Console& console, std::string* unknown) {
   for (const std::string& arg : args) {
     Line word(arg);
     NormalizeLine(word);
-    if (word.empty() || (word.CharAt(1) != '/' && word.CharAt(1) != '-'))
+    if (word.empty())
       continue;
-    for (const auto& [long_form, result] : kLongOptions) {
-      if (word == long_form)
-        return result;
+    const OptionHandler handler = FindOption(word);
+    if (handler == nullptr) {
+      *unknown = arg;
+      return OptionResult::kUnknown;
     }
-    const Option* option = nullptr;
-    for (const Option& candidate : kOptions) {
-      if (word.size() >= 2 && candidate.letter == word.CharAt(2))
-        option = &candidate;
-    }
-    if (option == nullptr) {
-      console.WriteDiagnostic(
-          Warning("\"" + Shown(arg) + "\" is not an option and is ignored (veldan /H lists them)"));
-      continue;
-    }
-    const OptionResult result = option->handler(word, settings, console);
+    const OptionResult result = handler(word, settings, console);
     if (result != OptionResult::kGoOn)
       return result;
   }
   return OptionResult::kGoOn;
 }
 
+// Options that only a build reads do nothing in another run: said on standard error.
+void WarnOfBuildOptions(const RunSettings& settings, Console& console) {
+  if (settings.InitMode)
+    return;
+  if (!settings.CdromConfigName.empty())
+    console.WriteDiagnostic(Warning("/C= has no effect without /I and is ignored"));
+  if (settings.RecreateDirs)
+    console.WriteDiagnostic(Warning("/D has no effect without /I: no DIR file is emptied"));
+}
+
 // The working mode the settings ask for; answers the exit status. `completed` tells whether the
-// run ends with the closing lines. The status report goes before the build: it changes nothing.
+// run ends with the closing lines. /S alone is the status report, /S with /I the build preview:
+// both change no file.
 int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
             SelectionGenerator& generator, bool* completed) {
-  if (settings.StatusMode) {
+  if (settings.StatusMode && !settings.InitMode) {
     const int status = ReportStatus(platform, log, {settings.MaxPerDay});
     *completed = status == 0;
     return status;
   }
   if (settings.InitMode) {
-    const BuildResult result =
-        BuildDatabase(platform, log, {settings.CdromConfigName.str(), settings.RecreateDirs});
+    const BuildResult result = BuildDatabase(platform, log,
+                                             {settings.CdromConfigName.str(), settings.RecreateDirs,
+                                              settings.AnyLayout, settings.StatusMode});
+    if (settings.StatusMode)
+      platform.console.WriteLine(kPreviewEnd);
     *completed = result.completed;
     return result.status;
   }
@@ -169,6 +204,16 @@ int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
       MoveFiles(platform, log, {settings.MaxPerDay, settings.UploadText.str()}, generator);
   *completed = result.batch_done;
   return result.status;
+}
+
+// For a database that is not there: the working directory it was looked for in, which is
+// the one veldan was started in (a daily job started elsewhere finds none).
+std::string WhereTheDatabaseWasLookedFor(const IoFailure& failure) {
+  if (failure.code != 2 || failure.role != FileRole::kDatabase)
+    return {};
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::current_path(error);
+  return error ? std::string() : " (in the working directory " + directory.string() + ")";
 }
 
 // What a run has opened, kept outside the block that the stops break off: a stop still adds its
@@ -263,27 +308,35 @@ void ShowVersion(Console& console) {
 int RunProgram(Platform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;
   OpenRun run;
+  RunSettings settings;
   try {
     // The seed comes first, so that it differs from run to run.
     SelectionGenerator generator = SelectionGenerator::FromTime(platform.clock.Time());
-    RunSettings settings;
     PaintBanner(console);
     EchoArguments(console, args);
-    switch (InterpretArguments(args, settings, console)) {
+    std::string unknown;
+    switch (InterpretArguments(args, settings, console, &unknown)) {
       case OptionResult::kHelp: ShowHelp(console); return 0;
       case OptionResult::kVersion: ShowVersion(console); return 0;
+      case OptionResult::kUnknown:
+        // Before any file is opened: a slip of the keyboard changes nothing, not even the log.
+        ReportErrorOnConsole(console, kErrorUnknownArgument, unknown);
+        return kErrorUnknownArgument;
       case OptionResult::kGoOn: break;
     }
+    WarnOfBuildOptions(settings, console);
     return RunWithSettings(platform, settings, generator, run);
   } catch (const IoFailure& failure) {
     console.WriteFinalLine(failure.RuntimeErrorLine());
-    console.WriteDiagnostic(failure.Diagnostic());
+    console.WriteDiagnostic(failure.Diagnostic() + WhereTheDatabaseWasLookedFor(failure));
     if (failure.role != FileRole::kLog)
       LogTheStop(run, {failure.RuntimeErrorLine(), failure.Reason()});
+    if (settings.InitMode && settings.StatusMode)
+      console.WriteFinalLine(kPreviewEnd);
     return failure.code;
-  } catch (const UserBreak&) {
+  } catch (const UserBreak& user_break) {
     console.WriteFinalLine("^C");
-    LogTheStop(run, {"Ctrl-C - run broken off by the user"});
+    LogTheStop(run, {"Ctrl-C - run broken off by the user, " + user_break.outcome});
     return 255;
   }
 }

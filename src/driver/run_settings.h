@@ -15,6 +15,7 @@ struct RunSettings {
   bool RecreateDirs = false;
   bool LogEnabled = true;
   bool StatusMode = false;  // option S: the status report, which changes no file
+  bool AnyLayout = false;   // option A: the listings are read in any layout
   std::int16_t MaxPerDay = 10;
   std::int16_t MinPerDay = 10;
   BoundedText<128> UploadText;

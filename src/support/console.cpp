@@ -5,17 +5,20 @@
 
 namespace veldan {
 
+void Console::CheckBreak() {
+  if (break_holds_ == 0 && BreakPending())
+    throw UserBreak{break_outcome_};
+}
+
 void Console::Write(std::string_view text) {
-  if (BreakPending())
-    throw UserBreak{};
+  CheckBreak();
   Put(text, foreground_, background_);
   if (!text.empty())
     line_open_ = text.back() != '\n';
 }
 
 void Console::WriteLine(std::string_view text) {
-  if (BreakPending())
-    throw UserBreak{};
+  CheckBreak();
   // One piece, so that the line reaches the terminal in one write.
   std::string line;
   line.reserve(text.size() + 1);

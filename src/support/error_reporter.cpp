@@ -45,6 +45,8 @@ constexpr ErrorRow kErrors[] = {
     {209, "dir file is one of veldan's own files"},
     {210, "cd-rom configuration file is one of veldan's own files"},
     {211, "no entries found - database not replaced"},
+    {212, "unknown option or argument"},
+    {213, "dir file cannot be written"},
     {999, "ERROR NOT DEFINED YET... NOTIFY PROGRAMMER!"},
 };
 
@@ -65,6 +67,12 @@ void ReportError(Console& console, ActivityLog& log, std::int16_t code) {
   console.Write("-ERROR: ");
   console.WriteLine(text);
   log.WriteLog(text);
+}
+
+void ReportErrorOnConsole(Console& console, std::int16_t code, std::string_view detail) {
+  console.Write("-ERROR: ");
+  console.WriteLine(" - (" + std::to_string(code) + ") " + std::string(ErrorText(code)) + ": " +
+                    std::string(detail));
 }
 
 }  // namespace veldan

@@ -23,11 +23,17 @@ inline constexpr std::int16_t kErrorDirFileTooLong = 208;
 inline constexpr std::int16_t kErrorDirFileIsOwnFile = 209;
 inline constexpr std::int16_t kErrorCdromConfigIsOwnFile = 210;
 inline constexpr std::int16_t kErrorNoEntries = 211;
+inline constexpr std::int16_t kErrorUnknownArgument = 212;
+inline constexpr std::int16_t kErrorDirFileNotWritable = 213;
 
 // The table's text for `code`; a code missing from the table gets the catch-all text.
 std::string_view ErrorText(int code);
 
 // Writes "-ERROR: " and " - (code) text" as one console line, then logs " - (code) text".
 void ReportError(Console& console, ActivityLog& log, std::int16_t code);
+
+// Writes "-ERROR: " and " - (code) text: " followed by `detail` as one console line, for an
+// error met before the log is opened; nothing is logged.
+void ReportErrorOnConsole(Console& console, std::int16_t code, std::string_view detail);
 
 }  // namespace veldan

@@ -1,6 +1,8 @@
 // The terminal.
 #include "support/real_console.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,15 +15,20 @@ namespace veldan {
 namespace {
 
 volatile sig_atomic_t break_requested = 0;
+// "/dev/null" for reading, opened before the handler is set.
+int null_input = -1;
 
+// The first Ctrl-C requests the break. A read of standard input that waits for a line must end
+// too: standard input becomes /dev/null, so the read (restarted after the handler) meets the
+// end of the file. Further Ctrl-Cs find the break already requested and change nothing.
 void OnInterrupt(int) {
-  if (break_requested) {
-    // The second Ctrl-C: the run is waiting somewhere that writes nothing (standard input).
-    static const char kBreak[] = "^C\n";
-    (void)!write(STDOUT_FILENO, kBreak, sizeof kBreak - 1);
-    _exit(255);
-  }
+  if (break_requested)
+    return;
   break_requested = 1;
+  const int saved_errno = errno;
+  if (null_input >= 0)
+    dup2(null_input, STDIN_FILENO);
+  errno = saved_errno;
 }
 
 // Palette number to ANSI colour number: the palette orders blue before red.
@@ -42,6 +49,8 @@ bool ColoursWanted() {
 }  // namespace
 
 RealConsole::RealConsole() : colour_(ColoursWanted()) {
+  if (null_input < 0)
+    null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);

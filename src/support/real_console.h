@@ -1,6 +1,7 @@
 // The terminal: colours as ANSI sequences when standard output is a terminal, plain text when
 // it is redirected or the environment asks for none (NO_COLOR set, or TERM=dumb). Ctrl-C
-// (SIGINT) requests a user break; a second Ctrl-C ends at once. A console that has gone away
+// (SIGINT) requests a user break and ends a wait for standard input (which then reads as
+// ended); further Ctrl-Cs change nothing. A console that has gone away
 // never stops the run: SIGPIPE and SIGHUP are ignored and failed writes to standard output or
 // standard error are dropped.
 #pragma once

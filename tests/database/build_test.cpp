@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -318,6 +319,7 @@ TEST_F(BuildTest, ConsoleShowsEachStepAndTheTrueTotal) {
 }
 
 TEST_F(BuildTest, EachListingsRecordsCarryItsOwnDirFileInListingOrder) {
+  memory_.AddDirectory("DIRS");
   SetCdrom({"; the CD-ROM of the month", "file=a.lst,dirs\\dir1", "LIST=C.LST,DIRS\\DIR3",
             "  File=B.LST,dirs\\dir2,old  "});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One"), Continuation("| more of one"),
@@ -538,7 +540,8 @@ TEST_F(BuildTest, OptionDInADirectoryThatCannotBeReadEmptiesTheFilesAndWarnsOnce
 
 TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
   memory_.SetFile("DIRS/DIR1", DosText({"OLD1.ZIP entry"}));
-  SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,NOWHERE\\DIR2"});
+  memory_.AddDirectory("ELSEWHERE");
+  SetCdrom({"FILE=A.LST,DIRS\\DIR1", "FILE=B.LST,ELSEWHERE\\DIR2"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
 
@@ -552,10 +555,15 @@ TEST_F(BuildTest, WithoutOptionDDirFilesAreLeftAlone) {
 // that could not be emptied are left as they are.
 TEST_F(BuildTest, DirFileThatCannotBeEmptiedGivesError201ThenStops105) {
   memory_.SetFile("DIR3", DosText({"OLD3.ZIP entry"}));
-  SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,NOWHERE\\DIR2", "FILE=C.LST,DIR3"});
+  SetCdrom({"FILE=A.LST,DIR1", "FILE=B.LST,DIR2", "FILE=C.LST,DIR3"});
   SetListing("A.LST", {EntryLine("A1.ZIP", "1", "One")});
   SetListing("B.LST", {EntryLine("B1.ZIP", "2", "Two")});
   SetListing("C.LST", {EntryLine("C1.ZIP", "3", "Three")});
+  // DIR2 passes the build's check and then refuses to be created, as a read-only one does.
+  Fakes clean;
+  clean.memory = memory_;
+  ASSERT_EQ(RunProgram(clean.platform, {"/I", "/N=V.CFG", "/C=CD.CFG", "/D"}), 0);
+  fs_.FailCall(CallNumber(clean.fs, "create", "DIR2", 1), 5);
 
   EXPECT_EQ(Build({"/D"}), 105);
 
@@ -596,6 +604,7 @@ TEST_P(BuildRefusedFileLineTest, IsReportedAndSkippedAndTheBuildEndsWith202) {
   memory_.SetFile("X.LST", x_listing);
   memory_.SetFile("DIR1", old_entry);
   memory_.SetFile("DIR2", old_entry);
+  memory_.AddDirectory("SUB");
   memory_.SetStandardInput(DosText({EntryLine("STDIN.ZIP", "1", "From standard input")}));
   SetCdrom({GetParam().line, "FILE=GOOD.LST,DIR2"});
   SetListing("GOOD.LST", {EntryLine("GOOD.ZIP", "5", "Good")});
@@ -636,8 +645,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "DIR1AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
                     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
                     208},
-        RefusedLine{"DirFileIsTheDatabaseThroughADirectory", "FILE=X.LST,DIR1\\..\\VELDAN.DAT",
-                    209},
+        RefusedLine{"DirFileIsTheDatabaseThroughADirectory", "FILE=X.LST,SUB\\..\\VELDAN.DAT", 209},
         RefusedLine{"DirFileIsTheLog", "FILE=X.LST,VELDAN.LOG", 209},
         RefusedLine{"DirFileIsTheStoreInLowerCase", "FILE=X.LST,.\\veldan.msg", 209},
         RefusedLine{"DirFileIsThePackFile", "FILE=X.LST,VELDAN.TMP", 209},
@@ -900,6 +908,94 @@ INSTANTIATE_TEST_SUITE_P(
         SampleCase{"EndsAtItsCtrlZ", "files_bbs-night_owl_7-1992.bbs", 667,
                    "| words that are constantly missed.  <ASP>"}),
     [](const ::testing::TestParamInfo<SampleCase>& info) { return info.param.name; });
+
+// --- A rebuild over DIR files that have received entries ----------------------------------------
+
+// The names of the entry lines of the DOS text `dir`, in their order.
+std::vector<std::string> ListedNamesOf(const std::string& dir) {
+  std::vector<std::string> names;
+  std::istringstream in(dir);
+  for (std::string line; std::getline(in, line);) {
+    if (line.size() >= 26 && line[25] == '-')
+      names.push_back(line.substr(0, line.find(' ')));
+  }
+  return names;
+}
+
+// A build, two daily runs of five, and a second build: without /D the second build leaves out
+// what the DIR files already list (counted on standard error), so that once the database is
+// empty no name is in a DIR file twice; with /D every entry is queued again.
+TEST(RebuildTest, WithoutOptionDNothingTheDirFilesListIsQueuedAgain) {
+  for (const bool recreate : {false, true}) {
+    SCOPED_TRACE(recreate ? "/D" : "without /D");
+    MemoryFileSystem fs;
+    FrozenClock clock;
+    fs.SetFile("V.CFG", "MAXIMUMFILESPERDAY=5\r\n");
+    fs.SetFile("CD.CFG", "FILE=A.LST,DIR1\r\nFILE=B.LST,BOARD\\DIR2\r\n");
+    fs.AddDirectory("BOARD");
+    std::vector<std::string> a_lines;
+    std::vector<std::string> b_lines;
+    for (int n = 1; n <= 8; ++n) {
+      a_lines.push_back(EntryLine("A" + std::to_string(n) + ".ZIP", "1", "One of A"));
+      a_lines.push_back(Continuation("| more of A"));
+      b_lines.push_back(EntryLine("b" + std::to_string(n) + ".zip", "1", "One of B"));
+    }
+    fs.SetFile("A.LST", DosText(a_lines));
+    fs.SetFile("B.LST", DosText(b_lines));
+    // The board's own entry for A8.ZIP, in another case: it is never queued.
+    fs.SetFile("DIR1", DosText({EntryLine("a8.zip", "9", "The board's own")}));
+    const auto run = [&](const std::vector<std::string>& args, CapturedConsole& console) {
+      Platform platform{fs, clock, console};
+      return RunProgram(platform, args);
+    };
+    CapturedConsole first;
+    ASSERT_EQ(run({"/I", "/N=V.CFG", "/C=CD.CFG"}, first), 0);
+    EXPECT_TRUE(Shows(first, "-total files inserted into database 15"));
+    for (int day = 0; day < 2; ++day) {
+      CapturedConsole daily;
+      ASSERT_EQ(run({"/N=V.CFG"}, daily), 0);
+    }
+    const std::size_t delivered =
+        ListedNamesOf(fs.File("DIR1")).size() - 1 + ListedNamesOf(fs.File("BOARD/DIR2")).size();
+    ASSERT_EQ(delivered, 10u);
+
+    CapturedConsole second;
+    ASSERT_EQ(run({"/I", "/N=V.CFG", "/C=CD.CFG", recreate ? "/D" : "/L"}, second), 0);
+
+    const std::size_t stored = recreate ? 16 : 16 - 1 - delivered;
+    EXPECT_TRUE(Shows(second, "-total files inserted into database " + std::to_string(stored)))
+        << second.Text();
+    EXPECT_EQ(second.errors().find("already listed") != std::string::npos, !recreate)
+        << second.errors();
+    if (!recreate) {
+      const std::size_t dir1_before = ListedNamesOf(fs.File("DIR1")).size();
+      EXPECT_NE(second.errors().find("for DIR1, " + std::to_string(dir1_before) +
+                                     " already listed in DIR1, left out\n"),
+                std::string::npos)
+          << second.errors();
+      EXPECT_NE(second.errors().find("\" is already listed in DIR1 and is left out with its "
+                                     "description lines, and " +
+                                     std::to_string(dir1_before - 1) + " more"),
+                std::string::npos)
+          << second.errors();
+    }
+    for (int day = 0; day < 10; ++day) {
+      CapturedConsole daily;
+      ASSERT_EQ(run({"/N=V.CFG"}, daily), 0);
+      if (Shows(daily, "-database empty, no new files to move."))
+        break;
+    }
+    for (const char* dir : {"DIR1", "BOARD/DIR2"}) {
+      std::vector<std::string> names = ListedNamesOf(fs.File(dir));
+      for (std::string& name : names) {
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+      std::sort(names.begin(), names.end());
+      const bool twice = std::adjacent_find(names.begin(), names.end()) != names.end();
+      EXPECT_FALSE(twice) << dir << ": " << fs.File(dir);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace veldan

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/cdrom_configuration.h"
 #include "driver/program.h"
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"

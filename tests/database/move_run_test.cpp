@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <string>
@@ -607,9 +608,14 @@ TEST_F(MoveRunTest, MissingDatabaseFileStopsWithCodeTwo) {
     EXPECT_EQ(Run(), 2);
 
     EXPECT_EQ(console_.Lines().back(), c.runtime_error);
-    // The log tells why the run ended.
+    // The log tells why the run ended; standard error also where veldan.dat was looked for.
     EXPECT_EQ(Messages(), (std::vector<std::string>{c.runtime_error, c.reason}));
     EXPECT_EQ(FilesButTheLog(), before);
+    const std::string where =
+        " (in the working directory " + std::filesystem::current_path().string() + ")";
+    EXPECT_EQ(console_.Diagnostics(),
+              "veldan: " + std::string(c.reason) +
+                  (c.missing == std::string(kDatabaseFileName) ? where : "") + "\n");
   }
 }
 

@@ -76,6 +76,7 @@ class StatusReportTest : public testing::Test {
  protected:
   void SetDatabase(const std::vector<Waiting>& records, int lines, const std::string& maximum) {
     fs_.SetFile("V.CFG", "MAXIMUMFILESPERDAY=" + maximum + "\r\n");
+    fs_.AddDirectory("BOARD");
     fs_.SetFile(kDatabaseFileName, BytesOf(records));
     fs_.SetFile(kDescriptionFileName, StoreBytes(lines));
   }
@@ -218,15 +219,18 @@ TEST_F(StatusReportTest, DamagedDatabaseIsReportedWithItsCodeAndLeftAlone) {
   }
 }
 
-TEST_F(StatusReportTest, WritesNoLogLineAndGoesBeforeABuild) {
+// With /I, /S is the build preview instead (of a listing without entries here: 211), which
+// changes nothing either.
+TEST_F(StatusReportTest, WritesNoLogLineAndWithOptionIIsTheBuildPreview) {
   SetDatabase(kMixed, 10, "2");
   fs_.SetFile("CD.CFG", "FILE=A.LST,DIR1\r\n");
   fs_.SetFile("A.LST", "");
   const std::map<std::string, std::string> before = Tree();
 
-  EXPECT_EQ(Run({"/I", "/S", "/N=V.CFG", "/C=CD.CFG"}), 0);
+  EXPECT_EQ(Run({"/I", "/S", "/N=V.CFG", "/C=CD.CFG"}), 211);
 
-  EXPECT_FALSE(Report().empty());
+  EXPECT_TRUE(Report().empty());
+  EXPECT_EQ(console_.Lines().back(), "-build preview only: nothing was changed.");
   EXPECT_EQ(Tree(), before);
   EXPECT_FALSE(fs_.HasFile(kLogFileName));
   EXPECT_EQ(Changes(), Lines{});
@@ -349,6 +353,53 @@ TEST(StatusReportOnDiskTest, ChangesNoNameSizeByteOrTimeOfModification) {
 
   EXPECT_EQ(DiskTree(work.path()), before);
   EXPECT_EQ(stdfs::last_write_time(work.path()), directory_time);
+  stdfs::current_path(previous);
+}
+
+// The DIR directory of waiting entries removed after the build: every daily run would stop at
+// their first draw, so the report lists them per DIR file with the reason and ends with 213.
+TEST(StatusReportOnDiskTest, WaitingEntriesWhoseDirFileCannotBeWrittenAreListedWith213) {
+  TemporaryDirectory work;
+  ASSERT_FALSE(work.path().empty());
+  const stdfs::path previous = stdfs::current_path();
+  stdfs::current_path(work.path());
+  const auto put = [](const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  };
+  stdfs::create_directories("board/one");
+  stdfs::create_directories("board/two");
+  put("VELDAN.CFG", "MAXIMUMFILESPERDAY=2\r\n");
+  put("CDROM.CFG", "FILE=ONE.LST,BOARD\\ONE\\DIR1\r\nFILE=TWO.LST,BOARD\\TWO\\DIR2\r\n");
+  put("ONE.LST",
+      "A.ZIP               1  01-15-95  One\r\nB.ZIP               2  01-15-95  Two\r\n");
+  put("TWO.LST", "C.ZIP               3  01-15-95  Three\r\n");
+  RealFileSystem fs;
+  FrozenClock clock;
+  {
+    CapturedConsole console;
+    Platform platform{fs, clock, console};
+    ASSERT_EQ(RunProgram(platform, {"/I", "/N=VELDAN.CFG", "/C=CDROM.CFG"}), 0);
+  }
+  stdfs::remove_all("board/one");
+  const std::map<std::string, std::string> before = DiskTree(work.path());
+
+  CapturedConsole console;
+  Platform platform{fs, clock, console};
+  EXPECT_EQ(RunProgram(platform, {"/S", "/N=VELDAN.CFG"}), 213);
+
+  const Lines lines = console.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "-  2 waiting for BOARD\\ONE\\DIR1, which cannot be written: its directory "
+                      "BOARD\\ONE does not exist"),
+            lines.end())
+      << console.Text();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("cannot be written:") != std::string::npos;
+                          }),
+            1);
+  EXPECT_EQ(lines.back(), "-ERROR:  - (213) dir file cannot be written");
+  EXPECT_EQ(DiskTree(work.path()), before);
   stdfs::current_path(previous);
 }
 

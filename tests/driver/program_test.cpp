@@ -235,31 +235,126 @@ TEST_F(ProgramTest, LongHelpAndVersionActAsOptionsHAndV) {
   }
 }
 
-// An option word whose letter is no option is warned of on standard error and passed over;
-// other words are passed over without a word, as before. Without /N= the run goes on to
-// error 200.
-TEST_F(ProgramTest, UnknownOptionsAreWarnedOfAndTheRunGoesOn) {
-  const auto ignored = [](const std::string& word) {
-    return "veldan: warning: \"" + word +
-           "\" is not an option and is ignored (veldan /H lists them)\n";
-  };
+// Each argument word that is no option (after trimming and upper-casing) ends the run at its
+// place with error 212, after the echo lines and before any file call: in an empty directory
+// nothing is created, in a full one nothing changes, not even the log. Options before it have
+// acted.
+TEST_F(ProgramTest, ArgumentThatIsNoOptionWordEndsTheRunWith212BeforeAnyFile) {
   const struct {
     const char* name;
     Args args;
-    std::string errors;
+    const char* unknown;  // as given
   } kCases[] = {
-      {"an unknown letter", {"/Q"}, ignored("/Q")},
-      {"an unknown long option", {"--dry-run"}, ignored("--dry-run")},
-      {"a lone slash and a lone hyphen", {"/", "-"}, ignored("/") + ignored("-")},
-      {"known options and plain words draw nothing", {"/l", "-L", "word", "N=X.CFG", ""}, ""},
-      {"a known letter with more after it draws nothing", {"/Later"}, ""},
+      {"a dry run with one hyphen", {"/I", "/N=X.CFG", "-dry-run"}, "-dry-run"},
+      {"a known letter with more after it", {"/Debug", "/I"}, "/Debug"},
+      {"a long form of a letter", {"/Later"}, "/Later"},
+      {"an unknown letter", {"/X"}, "/X"},
+      {"an unknown letter in lower case", {"-q"}, "-q"},
+      {"a plain word", {"/N=X.CFG", "VELDAN.CFG"}, "VELDAN.CFG"},
+      {"a name without the option sign", {"N=X.CFG"}, "N=X.CFG"},
+      {"a lone slash", {"/"}, "/"},
+      {"a lone hyphen", {" - "}, " - "},
+      {"a letter twice", {"/II"}, "/II"},
+      {"an unknown long option", {"--dry"}, "--dry"},
+      {"a long option with one hyphen", {"-help"}, "-help"},
+      {"a word with a space", {"a word"}, "a word"},
+      {"the first of two", {"/L", "/Q", "/Z"}, "/Q"},
+      {"after an empty word", {"", "  ", "/X"}, "/X"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    const EmptyRun run = RunOnEmpty(c.args);
-    EXPECT_EQ(run.status, 200);
-    EXPECT_EQ(run.console.errors(), c.errors);
-    EXPECT_EQ(run.console.Lines().back(), kError200Line);
+    const std::string error =
+        std::string("-ERROR:  - (212) unknown option or argument: ") + c.unknown;
+    const EmptyRun empty = RunOnEmpty(c.args);
+    EXPECT_EQ(empty.status, 212);
+    EXPECT_EQ(empty.console.Lines().back(), error);
+    EXPECT_TRUE(Shows(empty.console,
+                      "-init paramcount... " + std::to_string(c.args.size()) + " parameters."));
+    EXPECT_EQ(empty.calls, 0);
+    EXPECT_EQ(Shows(empty.console, "-log file will not be written"), c.args[0] == "/L");
+
+    MemoryFileSystem fs;
+    fs.SetFile("X.CFG", "MAXIMUMFILESPERDAY=3\r\n");
+    fs.SetFile("VELDAN.CFG", "MAXIMUMFILESPERDAY=3\r\n");
+    fs.SetFile("veldan.dat", "");
+    fs.SetFile("veldan.msg", "");
+    fs.SetFile(kLogFileName, kFirstRunLog);
+    const std::map<std::string, std::string> before = FilesOf(fs);
+    FaultyFileSystem faulty(fs);
+    CapturedConsole console;
+    Platform platform{faulty, clock_, console};
+    EXPECT_EQ(RunProgram(platform, c.args), 212);
+    EXPECT_EQ(faulty.calls(), 0);
+    EXPECT_EQ(FilesOf(fs), before);
+    EXPECT_EQ(console.errors(), "");
+  }
+}
+
+// Each valid form acts as the option does: a run in a directory with an empty database ends as
+// the option says, with nothing on standard error but the warnings of build options in a run
+// that builds nothing.
+TEST_F(ProgramTest, EachValidOptionWordActsAsItsOption) {
+  const std::string no_effect_c = "veldan: warning: /C= has no effect without /I and is ignored\n";
+  const std::string no_effect_d =
+      "veldan: warning: /D has no effect without /I: no DIR file is emptied\n";
+  const struct {
+    const char* name;
+    Args args;
+    int status;
+    const char* shown;  // a console line the run shows
+    std::string errors;
+  } kCases[] = {
+      {"known options and empty words",
+       {"/l", "-L", "", "  ", "/N=X.CFG"},
+       0,
+       "-log file will not be written",
+       ""},
+      {"the any-layout option is accepted",
+       {"/a", "-A", "/N=X.CFG"},
+       0,
+       "-database empty, no new files to move.",
+       ""},
+      {"a dry run with two hyphens is the status report",
+       {"--dry-run", "/N=X.CFG"},
+       0,
+       "-status of the database:",
+       ""},
+      {"the status report", {"-s", "/N=X.CFG"}, 0, "-status of the database:", ""},
+      {"/N without a value", {"/N"}, 200, "-ERROR:  - (200) configuration file not specified.", ""},
+      {"/C without a value", {"/C", "/N=X.CFG"}, 0, "-database empty, no new files to move.", ""},
+      {"/C= in a move run",
+       {"/C=CD.CFG", "/N=X.CFG"},
+       0,
+       "-database empty, no new files to move.",
+       no_effect_c},
+      {"/D in a move run",
+       {"-d", "/N=X.CFG"},
+       0,
+       "-database empty, no new files to move.",
+       no_effect_d},
+      {"/C= and /D in a status run",
+       {"/N=X.CFG", "/S", "/D", "/C:CD.CFG"},
+       0,
+       "-damage check: no damage found",
+       no_effect_c + no_effect_d},
+      {"/D before /I in a build",
+       {"/D", "/C=CD.CFG", "/N=X.CFG", "/I"},
+       211,
+       "-ERROR:  - (211) no entries found - database not replaced",
+       ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    fs.SetFile("X.CFG", "MAXIMUMFILESPERDAY=3\r\n");
+    fs.SetFile("CD.CFG", "");
+    fs.SetFile("veldan.dat", "");
+    fs.SetFile("veldan.msg", "");
+    CapturedConsole console;
+    Platform platform{fs, clock_, console};
+    EXPECT_EQ(RunProgram(platform, c.args), c.status);
+    EXPECT_TRUE(Shows(console, c.shown)) << console.Text();
+    EXPECT_EQ(console.errors(), c.errors);
   }
 }
 
@@ -293,7 +388,7 @@ TEST_F(ProgramTest, ConfigurationNameComesFromOptionN) {
       {"the third character is dropped whatever it is", {"/NX.CFG"}, ".CFG"},
       {"a colon for the equals sign", {"/N:MY.CFG"}, "MY.CFG"},
       {"the last occurrence wins", {"/I", "/N=A.CFG", "/N=B.CFG"}, "B.CFG"},
-      {"other options around it", {"/Q", "/N=A.CFG", "word", "/D"}, "A.CFG"},
+      {"other options around it", {"/L", "/N=A.CFG", "", "/D"}, "A.CFG"},
       {"a name cut to 128 characters", {"/N=" + long_name}, std::string(128, 'L')},
   };
   for (const auto& c : kCases) {
@@ -309,10 +404,7 @@ TEST_F(ProgramTest, NoUsableNameOptionIsError200) {
   } kCases[] = {
       {"no arguments", {}},
       {"an empty value", {"/N="}},
-      {"a lone slash", {"/"}},
-      {"a lone hyphen", {"-"}},
-      {"an unknown option and a plain word", {"/Q", "word"}},
-      {"a name without the option sign", {"N=X.CFG"}},
+      {"/N without a value", {"/N"}},
       {"only the CD-ROM configuration", {"/C=X.CFG"}},
       {"a name emptied by a later option", {"/N=X.CFG", "/N="}},
   };
@@ -373,9 +465,10 @@ TEST_F(ProgramTest, StopThatCannotBeLoggedKeepsItsCode) {
 }
 
 // A Ctrl-C at any console output: once the run is opened in the log, the log ends with the
-// break; before that, and with option L, the break leaves no line.
+// break, and that nothing was changed; before that, and with option L, the break leaves no line.
 TEST_F(ProgramTest, UserBreakIsTheLastLineOfTheRunsLog) {
-  const std::string kBreakEntry = "01-03-95 @ 09:05:07  Ctrl-C - run broken off by the user\r\n";
+  const std::string kBreakEntry =
+      "01-03-95 @ 09:05:07  Ctrl-C - run broken off by the user, nothing was changed\r\n";
   for (const bool logging : {true, false}) {
     bool logged_a_break = false;
     for (int n = 1;; ++n) {

@@ -29,6 +29,8 @@ int FaultyFileSystem::Enter(const std::string& operation, const std::string& nam
       --named_.left == 0) {
     FailCall(number, named_.code, named_.kind);
   }
+  if (number == hook_at_ && hook_)
+    hook_();
   if (dead_ && operation != "close")
     ++calls_after_death_;
   if (fail_at_ == 0)

@@ -10,7 +10,9 @@
 // same-file query those of RealFileSystem::FindSameFile (see there).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/file_system.h"
@@ -43,6 +45,12 @@ class FaultyFileSystem : public FileSystem {
   // FailCall fails a call by its number.
   void FailOn(const std::string& operation, const std::string& name, int code,
               FaultKind kind = FaultKind::kOnce, int occurrence = 1);
+  // Runs `hook` when call number `k` begins, before it is failed or passed on (such as a signal
+  // that comes in the middle of the run).
+  void BeforeCall(int k, std::function<void()> hook) {
+    hook_at_ = k;
+    hook_ = std::move(hook);
+  }
   const std::vector<Call>& trace() const { return trace_; }
   int calls() const { return static_cast<int>(trace_.size()); }
   // How many calls answered a failure code, and the number of the first (0: none).
@@ -102,6 +110,8 @@ class FaultyFileSystem : public FileSystem {
   } named_;
   std::vector<std::string> looked_up_others_;
   int fail_at_ = 0;
+  int hook_at_ = 0;
+  std::function<void()> hook_;
   int fail_code_ = 0;
   FaultKind fail_kind_ = FaultKind::kOnce;
   int failures_ = 0;

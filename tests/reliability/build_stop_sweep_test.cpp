@@ -1,9 +1,11 @@
 // A build (/I /D, two listings) over a board with a good database, stopped at every file call:
 // refused once, half done or from then on, the death of the process, each of the last two with
 // or without a power cut. Any stop before the new files are put in place leaves the old
-// database, the DIR files and the CD as they were, and an orderly one leaves no new file; at no
-// moment does the board hold old records beside new description lines; a daily run then works
-// on whichever database is there, and the next build completes.
+// database, the DIR files and the CD as they were, and an orderly one leaves no new file; a stop
+// once the old veldan.dat is removed leaves the new database in place, or the new files under
+// their new names, never neither; at no moment does the board hold old records beside new
+// description lines; a daily run then works on whichever database is there, and the next build
+// completes.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -128,11 +130,25 @@ std::vector<std::string> PlayCase(int k, const SweepFailure& failure) {
   CheckStop(run, BuildStopStatus(fixture.reference, k, run, failure), fs, fixture.reference,
             fixture.built, problems);
   CheckBoard(fs, "after the stop", problems);
-  if (!run.died) {
+  if (!run.died && k <= fixture.put_in_place) {
     // A file system that refuses every call also refuses the removal of the new files.
     const bool new_files = fs.HasFile(kNewDatabaseFileName) || fs.HasFile(kNewDescriptionFileName);
     if (new_files && failure.kind != FaultKind::kFromThenOn)
       problems.push_back("the stop left a new file behind");
+  }
+  if (!run.died && k > fixture.put_in_place) {
+    // Once the old veldan.dat is gone the commit rolls forward: the new database is in place,
+    // or (a rename failed) the new files are kept under their new names.
+    const std::string generation = Generation(fs);
+    const bool kept = fs.HasFile(kNewDatabaseFileName) &&
+                      (fs.HasFile(kNewDescriptionFileName) ||
+                       fs.File(kDescriptionFileName) == fixture.built.at(kDescriptionFileName));
+    if (generation != "new" && !(generation == "none" && kept))
+      problems.push_back("a stop in the commit lost the new database (" + generation + ")");
+    const std::string& call = fixture.reference.trace[static_cast<std::size_t>(k) - 1];
+    if (failure.kind == FaultKind::kOnce && call.rfind("sync-directory ", 0) == 0 &&
+        generation != "new")
+      problems.push_back("a failed directory sync in the commit left the renames undone");
   }
   if (failure.crash) {
     fs.Crash(*failure.crash, static_cast<std::uint32_t>(k));

@@ -108,7 +108,7 @@ TEST(HostileCdromConfigurationTest, CdromConfigurationIsReadWithoutACrashAndTheS
     std::vector<std::string> dir_files;  // of the records built, one per listing read
   } cases[] = {
       {"NUL inside the key hides the line", "FI\0LE=A.LST,DIR1\r\n"s, {}},
-      {"NUL inside the DIR path is kept", "FILE=A.LST,DIR\0X\r\n"s, {"DIR\0X"s}},
+      {"NUL inside the DIR path refuses the line (213)", "FILE=A.LST,DIR\0X\r\n"s, {}},
       {"100,000-character line is its first 255, the rest skipped",
        PaddedTo(PaddedTo("FILE=A.LST,DIR1", 255, ' ') + "FILE=A.LST,DIR2", kLongLine, ' '),
        {"DIR1"}},

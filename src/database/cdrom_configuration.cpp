@@ -1,0 +1,116 @@
+// The CD-ROM configuration's lines.
+#include "database/cdrom_configuration.h"
+
+#include <utility>
+
+#include "database/records.h"
+#include "support/error_reporter.h"
+#include "support/io_failure.h"
+#include "support/text_helpers.h"
+#include "support/warning.h"
+
+namespace veldan {
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
+
+// The listing and DIR file of a normalised line that starts with the key.
+FileLine SplitFileLine(Line line) {
+  line.Delete(1, static_cast<int>(kFileKey.size()));
+  const int comma = line.Find(",");
+  return {line.Copy(1, comma - 1), line.CopyFrom(comma + 1)};
+}
+
+// A space right before or after the comma is read as part of a path, which is rarely meant.
+bool SpaceBesideComma(const Line& normal) {
+  const int comma = normal.Find(",");
+  if (comma == 0)
+    return false;
+  const auto at = static_cast<std::size_t>(comma);
+  return normal.CharAt(at - 1) == ' ' || (at < normal.size() && normal.CharAt(at + 1) == ' ');
+}
+
+EntryKind ProbeKind(FileSystem& fs, const std::string& name) {
+  EntryKind kind = EntryKind::kNone;
+  if (const int code = fs.Probe(name, &kind))
+    ThrowIoFailure(code, FileRole::kDirFile, Operation::kLookUp, name);
+  return kind;
+}
+
+// The directory part of `name` as written, "" when it has none (the current directory).
+std::string DirectoryPart(const std::string& name) {
+  const std::size_t separator = name.find_last_of("\\/");
+  if (separator == std::string::npos)
+    return {};
+  return separator == 0 ? name.substr(0, 1) : name.substr(0, separator);
+}
+
+}  // namespace
+
+CdromLine ReadCdromLine(std::string_view config_name, int number, const Line& line) {
+  CdromLine read;
+  Line normal = line;
+  NormalizeLine(normal);
+  if (normal.StartsWith(kFileKey)) {
+    read.file_line = SplitFileLine(normal);
+    if (SpaceBesideComma(normal)) {
+      read.warning =
+          Warning(config_name, number,
+                  "a space beside the comma of " + Quoted(line.view()) +
+                      ": the listing is read as " + Quoted(read.file_line->listing.view()) +
+                      " and the DIR file as " + Quoted(read.file_line->dir_file.view()));
+    }
+    return read;
+  }
+  const std::optional<UnreadKey> unread = FindUnreadKey(line, {"FILE"});
+  if (unread && !unread->reason.empty()) {
+    read.warning =
+        Warning(config_name, number,
+                "\"" + unread->shown + "\" is not read as a FILE= line: " + unread->reason);
+  }
+  return read;
+}
+
+std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
+                                           const Line& line) {
+  return ReadCdromLine(config_name, number, line).warning;
+}
+
+FileLineRefusal RefuseFileLine(FileSystem& fs, const FileLine& file_line) {
+  if (file_line.listing.empty() || file_line.dir_file.empty())
+    return {kErrorIncompleteFileLine, {}};
+  if (file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity)
+    return {kErrorDirFileTooLong, {}};
+  const std::string dir_file = file_line.dir_file.str();
+  if (std::string problem = DirFileProblem(fs, dir_file); !problem.empty())
+    return {kErrorDirFileNotWritable, std::move(problem)};
+  if (IsOwnFile(fs, dir_file, FileRole::kDirFile))
+    return {kErrorDirFileIsOwnFile, {}};
+  return {};
+}
+
+std::string DirFileProblem(FileSystem& fs, const std::string& name) {
+  if (name.empty())
+    return {};
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20)
+      return "its name holds the control character " + Shown(std::string(1, c));
+  }
+  const std::string directory = DirectoryPart(name);
+  if (!directory.empty()) {
+    const EntryKind kind = ProbeKind(fs, directory);
+    if (kind == EntryKind::kNone)
+      return "its directory " + directory + " does not exist";
+    if (kind != EntryKind::kDirectory)
+      return directory + " is not a directory";
+  }
+  switch (ProbeKind(fs, name)) {
+    case EntryKind::kNone:
+    case EntryKind::kFile: return {};
+    case EntryKind::kDirectory: return "it is a directory";
+    case EntryKind::kOther: break;
+  }
+  return "it is not an ordinary file";
+}
+
+}  // namespace veldan
