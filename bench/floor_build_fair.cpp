@@ -1,0 +1,333 @@
+// The fair floor of a build: what any correct build of the CD must do, in one process, for the
+// runner to time beside `veldan /I`; its two files are those of the program, byte for byte.
+//
+//     floor_build_fair [--any] CDROM-CONFIG PROGRAM-CONFIG   (in the directory of the database)
+//
+// The lock on the working directory; the opening log lines in one synced append; the program's
+// configuration read; the CD-ROM configuration read and its FILE= lines cut; every name looked
+// up ignoring case with at most one read of each directory; the identities of the program's
+// own files taken once, and each distinct DIR file that exists compared with them; every
+// listing read once in 64 KiB reads with one pass over every byte that splits the lines and
+// counts the bytes a lint would report; each line's columns cut and its records encoded into
+// 64 KiB buffers written to "veldan.msg.new" and "veldan.dat.new"; both synced, put in place
+// by renames (the old "veldan.dat" removed first) and one directory sync; last the closing log
+// line in one synced append. With --any the listings are read as name + description lines and
+// every size is the size of the file of that name beside the listing (looked up the same way,
+// one status query each): the work of a size-less listing, not the program's exact records.
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "floor_io.h"
+#include "floor_names.h"
+
+namespace {
+
+using namespace floor_io;
+using floor_names::NameIndex;
+
+const char kLog[] = "veldan.log";
+constexpr std::size_t kRecordSize = 172;
+constexpr std::size_t kLineSize = 51;
+constexpr std::size_t kLineCapacity = 255;  // the longest line the program reads
+constexpr long kMaxLines = 32768;
+
+std::string Stamp() {
+  const time_t now = ::time(nullptr);
+  struct tm local {};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d @ %02d:%02d:%02d  ", local.tm_mon + 1,
+                local.tm_mday, local.tm_year % 100, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::string_view Columns(std::string_view line, std::size_t column, std::size_t width = 1000) {
+  return column > line.size() ? std::string_view() : line.substr(column - 1, width);
+}
+
+// A file written through one 64 KiB buffer.
+class Output {
+ public:
+  explicit Output(const char* path)
+      : path_(path), fd_(Open(path, O_WRONLY | O_CREAT | O_TRUNC)), buffer_(kChunk) {}
+  // `size` bytes at the end, zeroed, for the caller to fill.
+  char* Grow(std::size_t size) {
+    if (used_ + size > buffer_.size())
+      Flush();
+    char* at = buffer_.data() + used_;
+    std::memset(at, 0, size);
+    used_ += size;
+    return at;
+  }
+  void Finish() {
+    Flush();
+    Sync(fd_, path_);
+    Close(fd_, path_);
+  }
+
+ private:
+  void Flush() {
+    WriteAll(fd_, buffer_.data(), used_, path_);
+    used_ = 0;
+  }
+  std::string path_;
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+};
+
+void PutText(std::string_view text, std::size_t capacity, char* field) {
+  const std::size_t length = text.size() < capacity ? text.size() : capacity;
+  field[0] = static_cast<char>(length);
+  std::memcpy(field + 1, text.data(), length);
+}
+
+void PutInt16(long value, char* field) {
+  field[0] = static_cast<char>(value & 0xFF);
+  field[1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+class Build {
+ public:
+  Build(NameIndex& index, bool any) : index_(index), any_(any), date_(Stamp().substr(0, 8)) {}
+
+  void Listing(const std::string& path, const std::string& dir_file);
+  void Finish() {
+    WritePending();
+    msg_.Finish();
+    dat_.Finish();
+  }
+  long entries() const { return entries_; }
+  long odd_bytes() const { return odd_bytes_; }
+
+ private:
+  void Line(std::string_view line);
+  void Entry(std::string_view name, std::string_view size, std::string_view description);
+  void Description(std::string_view text) {
+    if (lines_ >= kMaxLines) {
+      std::fprintf(stderr, "floor: the CD holds more description lines than a database\n");
+      std::exit(1);
+    }
+    PutText(text, 50, msg_.Grow(kLineSize));
+    ++lines_;
+  }
+  void WritePending() {
+    if (!pending_)
+      return;
+    PutInt16(count_, record_ + 170);
+    std::memcpy(dat_.Grow(kRecordSize), record_, kRecordSize);
+    pending_ = false;
+  }
+  std::string SizeBeside(std::string_view name);
+
+  NameIndex& index_;
+  bool any_;
+  std::string date_;
+  std::string directory_;  // of the listing at hand, resolved
+  Output msg_{"veldan.msg.new"};
+  Output dat_{"veldan.dat.new"};
+  char record_[kRecordSize] = {};
+  bool pending_ = false;
+  long count_ = 0;
+  long lines_ = 0;
+  long entries_ = 0;
+  long odd_bytes_ = 0;
+};
+
+void Build::Entry(std::string_view name, std::string_view size, std::string_view description) {
+  WritePending();
+  ++entries_;
+  std::memset(record_, 0, 39);
+  PutText(name, 12, record_);
+  PutText(size, 12, record_ + 13);
+  PutText(date_, 12, record_ + 26);
+  PutInt16(lines_, record_ + 168);
+  count_ = 1;
+  pending_ = true;
+  Description(description);
+}
+
+std::string Build::SizeBeside(std::string_view name) {
+  bool found = false;
+  const std::string path = index_.Resolve(directory_ + "/" + std::string(name), &found);
+  struct stat status {};
+  if (!found || ::stat(path.c_str(), &status) != 0)
+    return std::string();
+  return std::to_string(status.st_size);
+}
+
+void Build::Line(std::string_view line) {
+  if (any_) {
+    // Name + description: a name from column 1, its text after the spaces; other lines continue.
+    if (!line.empty() && line[0] != ' ' && line[0] != '\t') {
+      const std::size_t end = std::min(line.find(' '), line.size());
+      const std::string_view name = line.substr(0, end);
+      const std::string size = SizeBeside(name);
+      if (!size.empty()) {
+        Entry(name, size, Trim(line.substr(end)));
+        return;
+      }
+    }
+    if (pending_) {
+      ++count_;
+      Description(Trim(line));
+    }
+    return;
+  }
+  if (line.size() >= 26 && line[25] == '-') {
+    char digits[8];
+    std::size_t length = 0;
+    for (const char c : Columns(line, 14, 8)) {
+      if (c != ',')
+        digits[length++] = c;
+    }
+    Entry(Trim(Columns(line, 1, 13)), Trim(std::string_view(digits, length)),
+          Trim(Columns(line, 32)));
+    return;
+  }
+  if (pending_)
+    ++count_;
+  Description(Columns(line, 32));
+}
+
+// One pass over every byte: the line stops of a DOS text file (CR LF, CR, LF; a Ctrl-Z ends the
+// file) and a count of the bytes a lint reports (other control characters, bytes above 126).
+void Build::Listing(const std::string& path, const std::string& dir_file) {
+  directory_ = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
+  if (directory_.empty())
+    directory_ = ".";
+  std::memset(record_ + 39, 0, 129);
+  PutText(dir_file, 128, record_ + 39);
+  pending_ = false;
+  const int fd = Open(path, O_RDONLY);
+  std::vector<char> buffer(kChunk);
+  char line[kLineCapacity];
+  std::size_t length = 0;
+  bool started = false;
+  bool after_cr = false;
+  bool ended = false;
+  while (!ended) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      Fail("cannot read", path);
+    if (got == 0)
+      break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[static_cast<std::size_t>(i)];
+      if (after_cr) {
+        after_cr = false;
+        if (c == '\n')
+          continue;
+      }
+      if (c == '\r' || c == '\n') {
+        Line(std::string_view(line, length));
+        length = 0;
+        started = false;
+        after_cr = c == '\r';
+        continue;
+      }
+      if (c == 26) {
+        ended = true;
+        break;
+      }
+      const auto byte = static_cast<unsigned char>(c);
+      odd_bytes_ += (byte < 32 && byte != '\t') || byte > 126;
+      started = true;
+      if (length < kLineCapacity)
+        line[length++] = c;
+    }
+  }
+  if (started)
+    Line(std::string_view(line, length));
+  Close(fd, path);
+  WritePending();
+}
+
+// The lines of a configuration file, upper-cased and trimmed as the program normalises them.
+std::vector<std::string> ConfigLines(const std::string& path) {
+  const int fd = Open(path, O_RDONLY);
+  std::string text;
+  std::vector<char> buffer(kChunk);
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer.data(), buffer.size())) > 0)
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  if (got < 0)
+    Fail("cannot read", path);
+  Close(fd, path);
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size() && text[from] != 26) {
+    std::size_t to = text.find_first_of("\r\n\x1a", from);
+    if (to == std::string::npos)
+      to = text.size();
+    std::string line = floor_names::Fold(text.substr(from, to - from));
+    lines.emplace_back(Trim(line));
+    from = to + (text.compare(to, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool any = argc > 1 && std::strcmp(argv[1], "--any") == 0;
+  if (argc != 3 + any) {
+    std::fprintf(stderr, "usage: floor_build_fair [--any] CDROM-CONFIG PROGRAM-CONFIG\n");
+    return 2;
+  }
+  const int lock = LockWorkDirectory();
+  AppendSynced(kLog, std::string(78, '*') + "\r\n" + Stamp() +
+                         "VELDAN v1.0 - Release # 95RO201524 - initalized.\r\n");
+  NameIndex index;
+  bool found = false;
+  ConfigLines(index.Resolve(argv[2 + any], &found));
+  const std::string cdrom = index.Resolve(argv[1 + any], &found);
+  const floor_names::OwnFiles own(index);
+  if (own.Holds(cdrom))
+    Fail("refused: one of veldan's own files,", cdrom);
+  Build build(index, any);
+  std::unordered_map<std::string, bool> refused;  // per distinct DIR file
+  for (const std::string& line : ConfigLines(cdrom)) {
+    const std::size_t comma = line.find(',');
+    if (line.compare(0, 5, "FILE=") != 0 || comma == std::string::npos || comma == 5 ||
+        comma + 1 == line.size() || line.size() - comma - 1 > 128)
+      continue;
+    const std::string dir_file = line.substr(comma + 1);
+    const auto [known, first] = refused.emplace(dir_file, false);
+    if (first) {
+      const std::string path = index.Resolve(dir_file, &found);
+      known->second = found && own.Holds(path);
+    }
+    if (known->second)
+      continue;
+    const std::string listing = index.Resolve(line.substr(5, comma - 5), &found);
+    build.Listing(listing, dir_file);
+  }
+  build.Finish();
+  if (::unlink("veldan.dat") != 0 && errno != ENOENT)
+    Fail("cannot remove", "veldan.dat");
+  Rename("veldan.msg.new", "veldan.msg");
+  Rename("veldan.dat.new", "veldan.dat");
+  SyncDirectory(".");
+  std::printf("-total files inserted into database %ld\n", build.entries());
+  if (build.odd_bytes() > 0)
+    std::fprintf(stderr, "floor: %ld bytes a lint would report\n", build.odd_bytes());
+  AppendSynced(kLog, Stamp() + "VELDAN completed\r\n");
+  Close(lock, ".");
+  return 0;
+}
