@@ -29,8 +29,8 @@ inline std::string Fold(std::string name) {
 class NameIndex {
  public:
   // The path of `dos_path` (parts split at "\" or "/", relative to the working directory), each
-  // part found in its directory: the exact name first, else the first name that folds alike.
-  // `found` false: a part is missing; the path then keeps the missing parts as written.
+  // part found in its directory: the exact name first, else the first name in sorted order that
+  // folds alike. `found` false: a part is missing; the path then keeps the missing parts as written.
   std::string Resolve(const std::string& dos_path, bool* found) {
     std::string path;
     *found = true;
@@ -44,15 +44,14 @@ class NameIndex {
       if (part.empty() || part == ".")
         continue;
       std::string name = part;
-      if (*found && part != "..") {
-        const Directory& directory = Read(path.empty() ? "." : path);
-        if (directory.names.count(part) == 0) {
-          const auto first = directory.first.find(Fold(part));
-          if (first == directory.first.end())
-            *found = false;
-          else
-            name = first->second;
-        }
+      const std::string directory = path.empty() ? "." : path;
+      if (*found && part != ".." && !Exists(directory, part)) {
+        const auto& first = Read(directory).first;
+        const auto match = first.find(Fold(part));
+        if (match == first.end())
+          *found = false;
+        else
+          name = match->second;
       }
       path += (path.empty() ? "" : "/") + name;
     }
@@ -68,6 +67,16 @@ class NameIndex {
     std::unordered_set<std::string> names;
     std::unordered_map<std::string, std::string> first;
   };
+
+  // The exact name first: from the directory's names once they are read, else by one status
+  // query, so that a directory whose names are all found as written is never read.
+  bool Exists(const std::string& directory, const std::string& name) {
+    const auto known = directories_.find(directory);
+    if (known != directories_.end())
+      return known->second.names.count(name) > 0;
+    struct stat status {};
+    return ::lstat((directory + "/" + name).c_str(), &status) == 0;
+  }
 
   const Directory& Read(const std::string& path) {
     const auto known = directories_.find(path);
