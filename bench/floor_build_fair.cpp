@@ -7,14 +7,18 @@
 // configuration read; the CD-ROM configuration read and its FILE= lines cut; every name looked
 // up ignoring case with at most one read of each directory; the identities of the program's
 // own files taken once, and each distinct DIR file that exists compared with them; every
-// listing read once in 64 KiB reads with one pass over every byte that splits the lines and
-// counts the bytes a lint would report; each line's columns cut and its records encoded into
+// listing read once in 64 KiB reads, every byte linted once (the bytes a lint would report
+// counted) and the lines cut at their stops, both sixteen bytes a step as the program scans; each line's columns cut and its records encoded into
 // 64 KiB buffers written to "veldan.msg.new" and "veldan.dat.new"; both synced, put in place
 // by renames (the old "veldan.dat" removed first) and one directory sync; last the closing log
 // line in one synced append. With --any the listings are read as name + description lines and
 // every size is the size of the file of that name beside the listing (looked up the same way,
 // one status query each): the work of a size-less listing, not the program's exact records.
 #include <time.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -203,8 +207,54 @@ void Build::Line(std::string_view line) {
   Description(Columns(line, 32));
 }
 
-// One pass over every byte: the line stops of a DOS text file (CR LF, CR, LF; a Ctrl-Z ends the
-// file) and a count of the bytes a lint reports (other control characters, bytes above 126).
+// The first CR, LF or Ctrl-Z in [at, end), or end: sixteen bytes a step where the processor
+// compares them at once, as the program scans.
+const char* FindStop(const char* at, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sub = _mm_set1_epi8(26);
+  for (; end - at >= 16; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, sub)));
+    if (mask != 0)
+      return at + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  while (at != end && *at != '\r' && *at != '\n' && *at != 26) ++at;
+  return at;
+}
+
+// The lint-like pass: the bytes a lint reports (control characters other than TAB, CR, LF and
+// Ctrl-Z, and bytes above 126), sixteen at a time where the processor allows.
+long OddBytes(const char* at, std::size_t size) {
+  long odd = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i space = _mm_set1_epi8(32);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
+    const __m128i high = _mm_or_si128(_mm_cmplt_epi8(v, zero), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
+    __m128i low = _mm_andnot_si128(_mm_cmplt_epi8(v, zero), _mm_cmplt_epi8(v, space));
+    low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), low);
+    low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), low);
+    low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), low);
+    low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(26)), low);
+    odd += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(high, low))));
+  }
+#endif
+  for (; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(at[i]);
+    odd += (byte < 32 && byte != '\t' && byte != '\r' && byte != '\n' && byte != 26) ||
+           byte > 126;
+  }
+  return odd;
+}
+
+// Every byte read once through one buffer, linted once and cut into DOS text lines (CR LF, CR,
+// LF; a Ctrl-Z ends the file; a line is cut at the program's 255 characters).
 void Build::Listing(const std::string& path, const std::string& dir_file) {
   directory_ = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
   if (directory_.empty())
@@ -213,47 +263,60 @@ void Build::Listing(const std::string& path, const std::string& dir_file) {
   PutText(dir_file, 128, record_ + 39);
   pending_ = false;
   const int fd = Open(path, O_RDONLY);
-  std::vector<char> buffer(kChunk);
-  char line[kLineCapacity];
-  std::size_t length = 0;
-  bool started = false;
-  bool after_cr = false;
+  static std::vector<char> buffer(kLineCapacity + kChunk);
+  std::size_t carried = 0;   // bytes of an unfinished line at the buffer's start
+  bool cut = false;          // the unfinished line is longer than it is kept
+  bool after_cr = false;     // the last stop was a CR at the end of a read
   bool ended = false;
   while (!ended) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.data() + carried, kChunk);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
       Fail("cannot read", path);
     if (got == 0)
       break;
-    for (ssize_t i = 0; i < got; ++i) {
-      const char c = buffer[static_cast<std::size_t>(i)];
-      if (after_cr) {
-        after_cr = false;
-        if (c == '\n')
-          continue;
-      }
-      if (c == '\r' || c == '\n') {
-        Line(std::string_view(line, length));
-        length = 0;
-        started = false;
-        after_cr = c == '\r';
-        continue;
-      }
-      if (c == 26) {
-        ended = true;
+    odd_bytes_ += OddBytes(buffer.data() + carried, static_cast<std::size_t>(got));
+    const char* at = buffer.data();
+    const char* end = buffer.data() + carried + got;
+    if (after_cr && carried == 0 && *at == '\n')
+      ++at;
+    after_cr = false;
+    const char* line = at;
+    if (cut) {  // the rest of a line already cut: up to its stop
+      at = FindStop(buffer.data() + carried, end);
+      line = buffer.data();
+    }
+    while (true) {
+      const char* stop = FindStop(at, end);
+      if (stop == end) {
+        carried = static_cast<std::size_t>(end - line);
+        cut = cut || carried > kLineCapacity;
+        carried = std::min(carried, kLineCapacity);
+        std::memmove(buffer.data(), line, carried);
         break;
       }
-      const auto byte = static_cast<unsigned char>(c);
-      odd_bytes_ += (byte < 32 && byte != '\t') || byte > 126;
-      started = true;
-      if (length < kLineCapacity)
-        line[length++] = c;
+      // A Ctrl-Z at the start of a line ends the file without one.
+      if (*stop != 26 || stop != line)
+        Line(std::string_view(line, std::min<std::size_t>(stop - line, kLineCapacity)));
+      cut = false;
+      if (*stop == 26) {
+        ended = true;
+        carried = 0;
+        break;
+      }
+      at = stop + 1;
+      if (*stop == '\r') {
+        if (at == end)
+          after_cr = true;
+        else if (*at == '\n')
+          ++at;
+      }
+      line = at;
     }
   }
-  if (started)
-    Line(std::string_view(line, length));
+  if (carried > 0 || cut)
+    Line(std::string_view(buffer.data(), carried));
   Close(fd, path);
   WritePending();
 }

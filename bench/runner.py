@@ -1,28 +1,36 @@
 #!/usr/bin/env python3
 """The benchmark runner behind bench/run.sh: times veldan against its floors and prints figures.
 
-    bench/runner.py --veldan PATH [--cxx COMPILER] [--runs 11] [--sizes 1000,10000,32000]
+    bench/runner.py --veldan PATH [--cxx COMPILER] [--quick] [--runs 11] [--only TEXT]
                     [--keep] [--svg FILE]
 
-It compiles the two floors (bench/floor_build.cpp, bench/floor_daily.cpp) with COMPILER and -O2
-into a scratch directory under /tmp. For each size it writes a synthetic CD
-(bench/generate_cd.py) there and measures, alternating the program and its floor --runs times:
+It compiles the floors (bench/floor_build.cpp, floor_build_fair.cpp, floor_daily.cpp) with
+COMPILER and -O2 into a scratch directory under /tmp. For each growth case (specs() below:
+entries 1k/8k/32k; 1, 40, 100 and 1,000 areas at about 31,000 entries; 5,000 unrelated files
+beside the DIR files or in the working directory; DIR files missing or in lower case; size-less
+listings read with /A) it writes a synthetic CD (bench/generate_cd.py) and the board around it
+there and measures, the program and its two floors taking turns --runs times:
 
-  build      veldan /I /N=VELDAN.CFG /C=CDROM.CFG  against  floor_build: the listings read once,
-             veldan.msg and veldan.dat of the program's sizes written as .new files, synced, put
-             in place by renames and a directory sync, the log lines synced
-  daily run  veldan /N=VELDAN.CFG (10 entries)  against  floor_daily: both record files read,
-             10 entries, log lines and marks each appended or written and synced, one
-             directory sync per directory, the atomic pack; a fresh copy of the built veldan.dat,
-             synced, is put in place before each run of either
+  build      veldan /I /N=VELDAN.CFG /C=CDROM.CFG  against  floor_build_fair (the build's work:
+             configurations, case-blind lookups with one read per directory, own-file
+             identities, every byte read and linted, the records encoded, .new files synced and
+             renamed, one directory sync; its files checked against the program's, byte for
+             byte) and floor_build (listings read, filler of the program's sizes written)
+  daily run  veldan /N=VELDAN.CFG (10 entries)  against  floor_daily --fair (the DIR files of
+             the database looked up and checked, the pack written in block-aligned writes) and
+             the plain floor_daily; a fresh copy of the built veldan.dat, synced, is put in place
+             and the board reset before each run of any of them
   peak RSS   median of three builds and three daily runs (maximum resident set size from
              /usr/bin/time -v, else the kernel's own figure for the child from wait4)
-  instructions of one build and one daily run under callgrind
+  instructions of one build and one daily run under callgrind, and the build's per listing line
 
 and, once, the time of veldan /V (process start and end alone, a part of every time of the
-program). Every time is a median of wall-clock times on a monotonic clock, taken from outside,
-process start included, for the program and its floor alike. Nothing here is a threshold: it
-prints one line per figure, a chart and a summary table, and it never fails on a figure.
+program). A case the program cannot run (the size-less listings before /A exists: exit status
+212, or nothing stored) is skipped with a note. --quick divides the entries by eight and takes
+three runs and one memory run: the whole runner in well under a minute here. Every time is a
+median of wall-clock times on a monotonic clock, taken from outside, process start included, for
+the program and its floors alike. Nothing here is a threshold: it prints one line per figure, a
+chart and a summary table, and it never fails on a figure.
 """
 
 import argparse
