@@ -41,6 +41,9 @@ constexpr std::size_t kRecordSize = 172;
 constexpr std::size_t kLineSize = 51;
 constexpr std::size_t kLineCapacity = 255;  // the longest line the program reads
 constexpr long kMaxLines = 32768;
+// Every buffer a field is cut from or written to has this many bytes past its end, so that a
+// field is copied in whole 16-byte steps (PutField).
+constexpr std::size_t kSlack = 64;
 
 std::string Stamp() {
   const time_t now = ::time(nullptr);
@@ -66,13 +69,12 @@ std::string_view Columns(std::string_view line, std::size_t column, std::size_t 
 class Output {
  public:
   explicit Output(const char* path)
-      : path_(path), fd_(Open(path, O_WRONLY | O_CREAT | O_TRUNC)), buffer_(kChunk) {}
-  // `size` bytes at the end, zeroed, for the caller to fill.
+      : path_(path), fd_(Open(path, O_WRONLY | O_CREAT | O_TRUNC)), buffer_(kChunk + kSlack) {}
+  // `size` bytes at the end, for the caller to fill every one of them.
   char* Grow(std::size_t size) {
-    if (used_ + size > buffer_.size())
+    if (used_ + size > kChunk)
       Flush();
     char* at = buffer_.data() + used_;
-    std::memset(at, 0, size);
     used_ += size;
     return at;
   }
@@ -97,6 +99,32 @@ void PutText(std::string_view text, std::size_t capacity, char* field) {
   const std::size_t length = text.size() < capacity ? text.size() : capacity;
   field[0] = static_cast<char>(length);
   std::memcpy(field + 1, text.data(), length);
+  std::memset(field + 1 + length, 0, capacity - length);
+}
+
+#if defined(__SSE2__)
+alignas(16) const unsigned char kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                             0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
+// PutText in 16-byte steps: reads up to kSlack bytes from the text's start and writes up to 15
+// bytes past the field, which the caller writes again or leaves as slack.
+void PutField(std::string_view text, std::size_t capacity, char* field) {
+#if defined(__SSE2__)
+  const std::size_t length = text.size() < capacity ? text.size() : capacity;
+  field[0] = static_cast<char>(length);
+  for (std::size_t at = 0; at < capacity; at += 16) {
+    const std::size_t keep = length > at ? std::min<std::size_t>(length - at, 16) : 0;
+    __m128i v = _mm_setzero_si128();
+    if (keep > 0) {
+      v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - keep)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + 1 + at), v);
+  }
+#else
+  PutText(text, capacity, field);
+#endif
 }
 
 void PutInt16(long value, char* field) {
@@ -106,7 +134,9 @@ void PutInt16(long value, char* field) {
 
 class Build {
  public:
-  Build(NameIndex& index, bool any) : index_(index), any_(any), date_(Stamp().substr(0, 8)) {}
+  Build(NameIndex& index, bool any) : index_(index), any_(any) {
+    PutText(Stamp().substr(0, 8), 12, date_);
+  }
 
   void Listing(const std::string& path, const std::string& dir_file);
   void Finish() {
@@ -125,7 +155,7 @@ class Build {
       std::fprintf(stderr, "floor: the CD holds more description lines than a database\n");
       std::exit(1);
     }
-    PutText(text, 50, msg_.Grow(kLineSize));
+    PutField(text, 50, msg_.Grow(kLineSize));
     ++lines_;
   }
   void WritePending() {
@@ -139,11 +169,11 @@ class Build {
 
   NameIndex& index_;
   bool any_;
-  std::string date_;
+  char date_[13];  // the Date field: the build day
   std::string directory_;  // of the listing at hand, resolved
   Output msg_{"veldan.msg.new"};
   Output dat_{"veldan.dat.new"};
-  char record_[kRecordSize] = {};
+  char record_[kRecordSize + kSlack] = {};
   bool pending_ = false;
   long count_ = 0;
   long lines_ = 0;
@@ -154,10 +184,9 @@ class Build {
 void Build::Entry(std::string_view name, std::string_view size, std::string_view description) {
   WritePending();
   ++entries_;
-  std::memset(record_, 0, 39);
-  PutText(name, 12, record_);
-  PutText(size, 12, record_ + 13);
-  PutText(date_, 12, record_ + 26);
+  PutField(name, 12, record_);
+  PutField(size, 12, record_ + 13);
+  std::memcpy(record_ + 26, date_, sizeof date_);  // after the size, whose steps pass into it
   PutInt16(lines_, record_ + 168);
   count_ = 1;
   pending_ = true;
@@ -181,7 +210,10 @@ void Build::Line(std::string_view line) {
       const std::string_view name = line.substr(0, end);
       const std::string size = SizeBeside(name);
       if (!size.empty()) {
-        Entry(name, size, Trim(line.substr(end)));
+        char padded[16 + kSlack] = {};  // PutField reads past the text
+        std::memcpy(padded, size.data(), std::min<std::size_t>(size.size(), 16));
+        Entry(name, std::string_view(padded, std::min<std::size_t>(size.size(), 16)),
+              Trim(line.substr(end)));
         return;
       }
     }
@@ -192,7 +224,7 @@ void Build::Line(std::string_view line) {
     return;
   }
   if (line.size() >= 26 && line[25] == '-') {
-    char digits[8];
+    char digits[8 + kSlack];
     std::size_t length = 0;
     for (const char c : Columns(line, 14, 8)) {
       if (c != ',')
@@ -234,6 +266,8 @@ long OddBytes(const char* at, std::size_t size) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i space = _mm_set1_epi8(32);
+  __m128i counts = zero;  // per byte lane, at most 255 blocks before they are summed
+  int blocks = 0;
   for (; i + 16 <= size; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
     const __m128i high = _mm_or_si128(_mm_cmplt_epi8(v, zero), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
@@ -242,7 +276,13 @@ long OddBytes(const char* at, std::size_t size) {
     low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), low);
     low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')), low);
     low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(26)), low);
-    odd += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(high, low))));
+    counts = _mm_sub_epi8(counts, _mm_or_si128(high, low));
+    if (++blocks == 255 || i + 32 > size) {
+      const __m128i sums = _mm_sad_epu8(counts, zero);
+      odd += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+      counts = zero;
+      blocks = 0;
+    }
   }
 #endif
   for (; i < size; ++i) {
@@ -263,7 +303,7 @@ void Build::Listing(const std::string& path, const std::string& dir_file) {
   PutText(dir_file, 128, record_ + 39);
   pending_ = false;
   const int fd = Open(path, O_RDONLY);
-  static std::vector<char> buffer(kLineCapacity + kChunk);
+  static std::vector<char> buffer(kLineCapacity + kChunk + kSlack);
   std::size_t carried = 0;   // bytes of an unfinished line at the buffer's start
   bool cut = false;          // the unfinished line is longer than it is kept
   bool after_cr = false;     // the last stop was a CR at the end of a read

@@ -247,6 +247,8 @@ class Case:
         synced_copy(os.path.join(self.work, "veldan.dat"), os.path.join(self.work, "fresh.dat"))
         for work in (self.daily_floor_dir, self.fair_daily_dir):
             synced_copy(os.path.join(self.work, "veldan.msg"), os.path.join(work, "veldan.msg"))
+        # The directories made above go to disk now, not in the first timed sync of each.
+        os.sync()
 
     def check_fair_floor(self):
         """The fair build floor's files against the program's, byte for byte (DIR layout)."""
