@@ -7,8 +7,8 @@
 It compiles the floors (bench/floor_build.cpp, floor_build_fair.cpp, floor_daily.cpp) with
 COMPILER and -O2 into a scratch directory under /tmp. For each growth case (specs() below:
 entries 1k/8k/32k; 1, 40, 100 and 1,000 areas at about 31,000 entries; 5,000 unrelated files
-beside the DIR files or in the working directory; DIR files missing or in lower case; size-less
-listings read with /A) it writes a synthetic CD (bench/generate_cd.py) and the board around it
+beside the DIR files or in the working directory; DIR files missing or in lower case, alone and
+among 5,000 other files, also at 1,000 areas; size-less listings read with /A) it writes a synthetic CD (bench/generate_cd.py) and the board around it
 there and measures, the program and its two floors taking turns --runs times:
 
   build      veldan /I /N=VELDAN.CFG /C=CDROM.CFG  against  floor_build_fair (the build's work:
@@ -161,6 +161,12 @@ def specs(quick):
         Spec("5,000 files in the working directory", around, work_extra=5000),
         Spec("DIR files missing", around, dir_files="missing"),
         Spec("DIR files in lower case", around, dir_files="lower"),
+        Spec("DIR files missing, 5,000 files beside", around, dir_files="missing",
+             board_extra=5000),
+        Spec("DIR files in lower case, 5,000 files beside", around, dir_files="lower",
+             board_extra=5000),
+        Spec("1,000 areas, lower case, 5,000 beside", around, listings=1000, dir_files="lower",
+             board_extra=5000),
         Spec("size-less listings, /A", around, layout="sizeless"),
     ]
 
