@@ -224,14 +224,21 @@ void Build::Line(std::string_view line) {
     return;
   }
   if (line.size() >= 26 && line[25] == '-') {
+    // The size's eight columns as one word: most sizes have no comma to take out.
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + 13, 8);
+    const std::uint64_t commas = word ^ 0x2C2C2C2C2C2C2C2CULL;
+    std::string_view size = line.substr(13, 8);
     char digits[8 + kSlack];
-    std::size_t length = 0;
-    for (const char c : Columns(line, 14, 8)) {
-      if (c != ',')
-        digits[length++] = c;
+    if (((commas - 0x0101010101010101ULL) & ~commas & 0x8080808080808080ULL) != 0) {
+      std::size_t length = 0;
+      for (const char c : size) {
+        if (c != ',')
+          digits[length++] = c;
+      }
+      size = std::string_view(digits, length);
     }
-    Entry(Trim(Columns(line, 1, 13)), Trim(std::string_view(digits, length)),
-          Trim(Columns(line, 32)));
+    Entry(Trim(Columns(line, 1, 13)), Trim(size), Trim(Columns(line, 32)));
     return;
   }
   if (pending_)
