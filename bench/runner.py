@@ -435,16 +435,21 @@ SERIES = (("build", "build_fair", "build_floor", "build"),
 
 
 def chart(cases, width=50):
-    """Bars of the program's time (#), its fair floor's (=) and its plain floor's (-)."""
+    """Bars of the program's time (#), its fair floor's (=) and its plain floor's (-), on one
+    scale: four times the longest floor time, or the longest time when that is shorter; a bar
+    past the scale is cut and ends in ">"."""
     cases = [case for case in cases if not case.skipped]
     longest = max(case.figures[key] for case in cases for row in SERIES for key in row[:3])
-    lines = [f"time, one scale ({ms(longest)} = {width} characters): # veldan, = fair floor, "
-             f"- plain floor"]
+    floors = max(case.figures[key] for case in cases for row in SERIES for key in row[1:3])
+    scale = min(longest, 4 * floors)
+    lines = [f"time, one scale ({ms(scale)} = {width} characters; a longer bar ends in >): "
+             f"# veldan, = fair floor, - plain floor"]
     for program, fair, plain, job in SERIES:
         for case in cases:
             for key, mark in ((program, "#"), (fair, "="), (plain, "-")):
                 seconds = case.figures[key]
-                bar = mark * max(1, round(width * seconds / longest))
+                length = max(1, round(width * seconds / scale))
+                bar = mark * length if length <= width else mark * (width - 1) + ">"
                 label = f"{job}, {case.spec.name}"[:38] if mark == "#" else ""
                 lines.append(f"{label:<39}{bar:<{width}} {ms(seconds)}")
     return "\n".join(lines)
