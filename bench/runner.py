@@ -27,7 +27,7 @@ there and measures, the program and its two floors taking turns --runs times:
 and, once, the time of veldan /V (process start and end alone, a part of every time of the
 program). A case the program cannot run (the size-less listings before /A exists: exit status
 212, or nothing stored) is skipped with a note. --quick divides the entries by eight and takes
-three runs and one memory run: the whole runner in well under a minute here. Every time is a
+three runs and one memory run: the whole runner in under two minutes here. Every time is a
 median of wall-clock times on a monotonic clock, taken from outside, process start included, for
 the program and its floors alike. Nothing here is a threshold: it prints one line per figure, a
 chart and a summary table, and it never fails on a figure.
