@@ -8,8 +8,9 @@
 // up ignoring case with at most one read of each directory; the identities of the program's
 // own files taken once, and each distinct DIR file that exists compared with them; every
 // listing read once in 64 KiB reads, every byte linted once (the bytes a lint would report
-// counted) and the lines cut at their stops, both sixteen bytes a step as the program scans; each line's columns cut and its records encoded into
-// 64 KiB buffers written to "veldan.msg.new" and "veldan.dat.new"; both synced, put in place
+// counted) and the lines cut at their stops, both sixteen bytes a step as the program scans;
+// each line's columns cut and its records encoded as the program does, and written to
+// "veldan.msg.new" and "veldan.dat.new" in block-aligned 64 KiB writes; both synced, put in place
 // by renames (the old "veldan.dat" removed first) and one directory sync; last the closing log
 // line in one synced append. With --any the listings are read as name + description lines and
 // every size is the size of the file of that name beside the listing (looked up the same way,
@@ -65,30 +66,32 @@ std::string_view Columns(std::string_view line, std::size_t column, std::size_t 
   return column > line.size() ? std::string_view() : line.substr(column - 1, width);
 }
 
-// A file written through one 64 KiB buffer.
+// A file written through one buffer in block-aligned writes of 64 KiB, as the program writes
+// its record files: a record that crosses the end of a block is cut there.
 class Output {
  public:
   explicit Output(const char* path)
-      : path_(path), fd_(Open(path, O_WRONLY | O_CREAT | O_TRUNC)), buffer_(kChunk + kSlack) {}
-  // `size` bytes at the end, for the caller to fill every one of them.
+      : path_(path),
+        fd_(Open(path, O_WRONLY | O_CREAT | O_TRUNC)),
+        buffer_(kChunk + kRecordSize + kSlack) {}
+  // `size` bytes (at most a record) at the end, for the caller to fill every one of them.
   char* Grow(std::size_t size) {
-    if (used_ + size > kChunk)
-      Flush();
+    if (used_ >= kChunk) {  // the record before has been filled: its block can go
+      WriteAll(fd_, buffer_.data(), kChunk, path_);
+      std::memmove(buffer_.data(), buffer_.data() + kChunk, used_ - kChunk);
+      used_ -= kChunk;
+    }
     char* at = buffer_.data() + used_;
     used_ += size;
     return at;
   }
   void Finish() {
-    Flush();
+    WriteAll(fd_, buffer_.data(), used_, path_);
     Sync(fd_, path_);
     Close(fd_, path_);
   }
 
  private:
-  void Flush() {
-    WriteAll(fd_, buffer_.data(), used_, path_);
-    used_ = 0;
-  }
   std::string path_;
   int fd_;
   std::vector<char> buffer_;

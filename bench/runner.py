@@ -524,7 +524,8 @@ def main():
     parser.add_argument("--runs", type=int, help="runs of each side per figure (11; quick: 3)")
     parser.add_argument("--quick", action="store_true",
                         help="an eighth of the entries, 3 runs, one memory run: a few minutes")
-    parser.add_argument("--only", help="only the cases whose names contain this text")
+    parser.add_argument("--only", help="only the cases whose names contain this text (or one of "
+                        "several, separated by |)")
     parser.add_argument("--keep", action="store_true", help="keep the scratch directory")
     parser.add_argument("--svg", help="write the plot of time against entries to this file "
                         "(with --keep and without --svg: bench.svg in the scratch directory)")
@@ -534,7 +535,9 @@ def main():
     veldan = os.path.realpath(args.veldan)
     if not os.access(veldan, os.X_OK):
         sys.exit(f"runner: {veldan} is not an executable program")
-    chosen = [spec for spec in specs(args.quick) if not args.only or args.only in spec.name]
+    wanted = args.only.split("|") if args.only else []
+    chosen = [spec for spec in specs(args.quick)
+              if not wanted or any(text in spec.name for text in wanted)]
     if not chosen:
         sys.exit(f"runner: no case matches {args.only!r}")
     scratch = tempfile.mkdtemp(prefix="veldan-bench.", dir="/tmp")
