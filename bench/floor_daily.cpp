@@ -1,7 +1,8 @@
 // The floor of a daily run: the least work a move run of the same database can do under the
 // program's rules, in one process, for the runner to time beside `veldan /N=VELDAN.CFG`.
 //
-//     floor_daily BOARD-DIR SEED [COUNT]   (in the directory of veldan.dat, veldan.msg, veldan.log)
+//     floor_daily [--fair] BOARD-DIR SEED [COUNT]   (in the directory of veldan.dat, veldan.msg,
+//                                                    veldan.log)
 //
 // The lock on the working directory; "veldan.dat" and "veldan.msg" read through once in 64 KiB
 // reads (the damage check sees every waiting record and its description lines); the opening
@@ -13,13 +14,24 @@
 // "veldan.dat" read again, its waiting records written to a new "veldan.tmp" in writes of
 // about 64 KiB, synced, given the permissions of "veldan.dat", renamed over it, the directory
 // synced. Last, the three closing log lines appended and synced. No file is held in memory.
+//
+// With --fair it also does what the plain floor leaves to a faster program, though a correct
+// daily run cannot: the distinct DIR files of the waiting records, collected while "veldan.dat"
+// is read, looked up ignoring case (at most one read of each directory, floor_names.h) and
+// compared with the identities of the program's own files, taken once; each entry goes to its
+// DIR file by that path (created when missing; its directory synced after the first append to
+// it); and the pack's copy goes out in block-aligned 64 KiB writes. BOARD-DIR is then unused.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "floor_io.h"
+#include "floor_names.h"
 
 namespace {
 
@@ -91,13 +103,15 @@ std::vector<std::size_t> Draw(std::size_t records, std::size_t count, std::uint6
 }
 
 // Copies the records of "veldan.dat" not in `moved` to "veldan.tmp" and renames it over.
-void Pack(int dat_fd, std::size_t records, std::vector<std::size_t> moved) {
+void Pack(int dat_fd, std::size_t records, std::vector<std::size_t> moved, bool aligned) {
   std::sort(moved.begin(), moved.end());
   struct stat status {};
   if (::fstat(dat_fd, &status) != 0)
     Fail("cannot stat", "veldan.dat");
   const int fd = Open("veldan.tmp", O_WRONLY | O_CREAT | O_TRUNC);
   std::vector<char> chunk(kPackChunk);
+  std::vector<char> out;  // --fair: the copy's next block
+  out.reserve(kChunk);
   auto next_moved = moved.begin();
   for (std::size_t first = 0; first < records; first += kPackChunk / kRecordSize) {
     const std::size_t count = std::min(kPackChunk / kRecordSize, records - first);
@@ -114,8 +128,21 @@ void Pack(int dat_fd, std::size_t records, std::vector<std::size_t> moved) {
                     chunk.data() + kept * kRecordSize);
       ++kept;
     }
-    WriteAll(fd, chunk.data(), kept * kRecordSize, "veldan.tmp");
+    if (!aligned) {
+      WriteAll(fd, chunk.data(), kept * kRecordSize, "veldan.tmp");
+      continue;
+    }
+    for (std::size_t at = 0; at < kept * kRecordSize;) {
+      const std::size_t take = std::min(kChunk - out.size(), kept * kRecordSize - at);
+      out.insert(out.end(), chunk.data() + at, chunk.data() + at + take);
+      at += take;
+      if (out.size() == kChunk) {
+        WriteAll(fd, out.data(), out.size(), "veldan.tmp");
+        out.clear();
+      }
+    }
   }
+  WriteAll(fd, out.data(), out.size(), "veldan.tmp");
   Sync(fd, "veldan.tmp");
   if (::fchmod(fd, status.st_mode & 07777) != 0)
     Fail("cannot set the permissions of", "veldan.tmp");
@@ -125,11 +152,52 @@ void Pack(int dat_fd, std::size_t records, std::vector<std::size_t> moved) {
   SyncDirectory(".");
 }
 
+// Reads "veldan.dat" through once, in reads of whole records, and collects the DIR files of
+// its waiting records, each once; answers the number of records.
+std::size_t ReadDirFiles(int fd, std::unordered_set<std::string>* dir_files) {
+  std::vector<char> chunk(kPackChunk);
+  std::size_t records = 0;
+  while (true) {
+    const ssize_t done = ::read(fd, chunk.data(), chunk.size());
+    if (done < 0 && errno == EINTR)
+      continue;
+    if (done < 0)
+      Fail("cannot read", "veldan.dat");
+    if (done == 0)
+      return records;
+    for (std::size_t at = 0; at + kRecordSize <= static_cast<std::size_t>(done);
+         at += kRecordSize) {
+      if (chunk[at + 1] != '*')
+        dir_files->insert(Text(chunk.data() + at + kDirFileOffset, 128));
+    }
+    records += static_cast<std::size_t>(done) / kRecordSize;
+  }
+}
+
+// The paths of the DIR files, found ignoring case, none of them one of the program's own files.
+std::unordered_map<std::string, std::string> ResolveDirFiles(
+    const std::unordered_set<std::string>& dir_files) {
+  floor_names::NameIndex index;
+  const floor_names::OwnFiles own(index);
+  std::unordered_map<std::string, std::string> paths;
+  for (const std::string& dir_file : dir_files) {
+    bool found = false;
+    const std::string path = index.Resolve(dir_file, &found);
+    if (found && own.Holds(path))
+      Fail("refused: a DIR file is one of veldan's own files,", path);
+    paths.emplace(dir_file, path);
+  }
+  return paths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool fair = argc > 1 && std::strcmp(argv[1], "--fair") == 0;
+  argv += fair;
+  argc -= fair;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: floor_daily BOARD-DIR SEED [COUNT]\n");
+    std::fprintf(stderr, "usage: floor_daily [--fair] BOARD-DIR SEED [COUNT]\n");
     return 2;
   }
   const std::string board = argv[1];
@@ -137,7 +205,12 @@ int main(int argc, char** argv) {
   const std::size_t count = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 10;
   const int lock = LockWorkDirectory();
   const int dat_fd = Open("veldan.dat", O_RDWR);
-  const std::size_t records = ReadThrough(dat_fd, "veldan.dat") / kRecordSize;
+  std::unordered_set<std::string> dir_files;
+  const std::size_t records =
+      fair ? ReadDirFiles(dat_fd, &dir_files) : ReadThrough(dat_fd, "veldan.dat") / kRecordSize;
+  const std::unordered_map<std::string, std::string> paths =
+      fair ? ResolveDirFiles(dir_files) : std::unordered_map<std::string, std::string>();
+  std::unordered_set<std::string> synced_directories;
   const int msg_fd = Open("veldan.msg", O_RDONLY);
   ReadThrough(msg_fd, "veldan.msg");
   AppendSynced(kLog, std::string(78, '*') + "\r\n" + kStamp +
@@ -147,9 +220,17 @@ int main(int argc, char** argv) {
   char record[kRecordSize];
   for (std::size_t r : moved) {
     ReadAt(dat_fd, record, kRecordSize, static_cast<off_t>(r * kRecordSize), "veldan.dat");
-    AppendSynced(DirFilePath(board, record), EntryBlock(record, msg_fd));
-    if (r == moved.front())
-      SyncDirectory(board);
+    if (fair) {
+      const std::string& path = paths.at(Text(record + kDirFileOffset, 128));
+      AppendSynced(path, EntryBlock(record, msg_fd));
+      const std::string directory = path.substr(0, path.rfind('/') + 1) + ".";
+      if (synced_directories.insert(directory).second)
+        SyncDirectory(directory);
+    } else {
+      AppendSynced(DirFilePath(board, record), EntryBlock(record, msg_fd));
+      if (r == moved.front())
+        SyncDirectory(board);
+    }
     AppendSynced(kLog, kStamp + ("\"" + Text(record, 12)) + "\" moved to " +
                            Text(record + kDirFileOffset, 128) + "\r\n");
     if (::pwrite(dat_fd, kMark, sizeof kMark, static_cast<off_t>(r * kRecordSize)) !=
@@ -158,7 +239,7 @@ int main(int argc, char** argv) {
     Sync(dat_fd, "veldan.dat");
   }
   Close(msg_fd, "veldan.msg");
-  Pack(dat_fd, records, moved);
+  Pack(dat_fd, records, moved, fair);
   const std::size_t left = records - moved.size();
   AppendSynced(kLog, kStamp + ("Total " + std::to_string(moved.size())) + " file(s) processed\r\n" +
                          kStamp + "Database contains " + std::to_string(left) +

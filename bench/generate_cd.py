@@ -2,6 +2,7 @@
 """Writes a synthetic CD for the benchmarks: listings in DIR layout and the two configurations.
 
     bench/generate_cd.py --entries N --out DIR [--seed S] [--listings 40] [--max-lines 32700]
+                         [--layout dir|sizeless]
 
 DIR receives:
   cd/area01/files.lst ...  the listings (lower-case names, as a CD mounted on Linux shows them;
@@ -22,6 +23,11 @@ is one description line of the database, whatever its kind, and the database tak
 entries so that the total lands on --max-lines. The generator classifies every line it writes
 with the program's own rule (a "-" in column 26 makes an entry line) and refuses to finish when
 the total would reach the limit.
+
+With --layout sizeless the listings give no size and no date: each entry line is the name in
+columns 1-13 and the description after it (the name + description layout), no headings; every
+listed file exists beside its listing, a sparse file of the size drawn (so that a reader takes
+the sizes from the files), under the listed name in lower case.
 """
 
 import argparse
@@ -88,6 +94,13 @@ def entry_line(rng):
     return line
 
 
+def sizeless_entry_line(rng, beside):
+    """A name + description line; the file it names is recorded in `beside` with its size."""
+    name = file_name(rng)
+    beside[name.lower()] = int(size_text(rng).replace(",", ""))
+    return f"{name:<13}{words(rng, 20, 45)}"
+
+
 def continuation_line(rng):
     line = " " * 31 + "| " + words(rng, 15, 45)
     assert not entry_line_rule(line), line
@@ -127,7 +140,9 @@ def main():
     parser.add_argument("--listings", type=int, default=40)
     parser.add_argument("--max-lines", type=int, default=32700,
                         help="description lines in all at most (below 32,768)")
+    parser.add_argument("--layout", choices=("dir", "sizeless"), default="dir")
     args = parser.parse_args()
+    sizeless = args.layout == "sizeless"
     if not 0 < args.max_lines < DESCRIPTION_LIMIT:
         sys.exit(f"generate_cd: --max-lines must be below {DESCRIPTION_LIMIT}")
     if args.entries < args.listings:
@@ -136,6 +151,8 @@ def main():
 
     counts = split_entries(rng, args.entries, args.listings)
     headings = {i: heading_lines(rng, i + 1) for i in range(args.listings) if rng.random() < 0.3}
+    if sizeless:
+        headings = {}
     heading_total = sum(len(lines) for lines in headings.values())
     # Empty lines after entries (never before the first one of a listing).
     empties = set(rng.sample(range(args.entries), args.entries // EMPTY_LINE_EVERY))
@@ -160,15 +177,17 @@ def main():
     entry = 0
     for number in range(args.listings):
         lines = list(headings.get(number, []))
+        beside = {}
         for _ in range(counts[number]):
-            lines.append(entry_line(rng))
+            lines.append(sizeless_entry_line(rng, beside) if sizeless else entry_line(rng))
             lines.extend(continuation_line(rng) for _ in range(continuations[entry]))
             if continuations[entry]:
                 with_continuations += 1
             if entry in empties:
                 lines.append("")
             entry += 1
-        records += sum(1 for line in lines if entry_line_rule(line))
+        records += counts[number] if sizeless else sum(1 for line in lines
+                                                       if entry_line_rule(line))
         lines_total += len(lines)
         data = "".join(line + "\r\n" for line in lines).encode("ascii")
         if number % 2 == 0:
@@ -177,6 +196,9 @@ def main():
         os.makedirs(os.path.join(args.out, "cd", area), exist_ok=True)
         with open(os.path.join(args.out, "cd", area, "files.lst"), "wb") as listing:
             listing.write(data)
+        for name, size in beside.items():
+            with open(os.path.join(args.out, "cd", area, name), "wb") as listed:
+                listed.truncate(size)
         listing_bytes += len(data)
         config_lines.append(f"FILE=CD\\{area.upper()}\\FILES.LST,BOARD\\DIR{number + 1:02d}")
 

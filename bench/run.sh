@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Measures veldan's build and daily run against their floors (bench/floor_*.cpp) on synthetic CDs
-# of 1,000, 10,000 and 32,000 entries and prints one line per figure, a chart and a summary
-# table. Figures only: no thresholds, and a figure never makes it fail.
+# Measures veldan's build and daily run against their fair and plain floors (bench/floor_*.cpp)
+# on synthetic CDs of growing size, areas and surroundings (bench/README.md lists the cases) and
+# prints one line per figure, a chart and a summary table. Figures only: no thresholds, and a
+# figure never makes it fail.
 #
-# Usage: bench/run.sh [PATH-TO-VELDAN] [--runs N] [--sizes 1000,10000,32000] [--keep] [--svg FILE]
+# Usage: bench/run.sh [PATH-TO-VELDAN] [--quick] [--runs N] [--only TEXT] [--keep] [--svg FILE]
 #
 # Without a path it builds build-bench/ first with the project's default build type (Release)
 # and compiles the floors with the same compiler and -O2; with a path, the floors use $CXX or

@@ -1,31 +1,40 @@
 #!/usr/bin/env python3
 """The benchmark runner behind bench/run.sh: times veldan against its floors and prints figures.
 
-    bench/runner.py --veldan PATH [--cxx COMPILER] [--runs 11] [--sizes 1000,10000,32000]
+    bench/runner.py --veldan PATH [--cxx COMPILER] [--quick] [--runs 11] [--only TEXT]
                     [--keep] [--svg FILE]
 
-It compiles the two floors (bench/floor_build.cpp, bench/floor_daily.cpp) with COMPILER and -O2
-into a scratch directory under /tmp. For each size it writes a synthetic CD
-(bench/generate_cd.py) there and measures, alternating the program and its floor --runs times:
+It compiles the floors (bench/floor_build.cpp, floor_build_fair.cpp, floor_daily.cpp) with
+COMPILER and -O2 into a scratch directory under /tmp. For each growth case (specs() below:
+entries 1k/8k/32k; 1, 40, 100 and 1,000 areas at about 31,000 entries; 5,000 unrelated files
+beside the DIR files or in the working directory; DIR files missing or in lower case, alone and
+among 5,000 other files, also at 1,000 areas; size-less listings read with /A) it writes a synthetic CD (bench/generate_cd.py) and the board around it
+there and measures, the program and its two floors taking turns --runs times:
 
-  build      veldan /I /N=VELDAN.CFG /C=CDROM.CFG  against  floor_build: the listings read once,
-             veldan.msg and veldan.dat of the program's sizes written as .new files, synced, put
-             in place by renames and a directory sync, the log lines synced
-  daily run  veldan /N=VELDAN.CFG (10 entries)  against  floor_daily: both record files read,
-             10 entries, log lines and marks each appended or written and synced, one
-             directory sync per directory, the atomic pack; a fresh copy of the built veldan.dat,
-             synced, is put in place before each run of either
+  build      veldan /I /N=VELDAN.CFG /C=CDROM.CFG  against  floor_build_fair (the build's work:
+             configurations, case-blind lookups with one read per directory, own-file
+             identities, every byte read and linted, the records encoded, .new files synced and
+             renamed, one directory sync; its files checked against the program's, byte for
+             byte) and floor_build (listings read, filler of the program's sizes written)
+  daily run  veldan /N=VELDAN.CFG (10 entries)  against  floor_daily --fair (the DIR files of
+             the database looked up and checked, the pack written in block-aligned writes) and
+             the plain floor_daily; a fresh copy of the built veldan.dat, synced, is put in place
+             and the board reset before each run of any of them
   peak RSS   median of three builds and three daily runs (maximum resident set size from
              /usr/bin/time -v, else the kernel's own figure for the child from wait4)
-  instructions of one build and one daily run under callgrind
+  instructions of one build and one daily run under callgrind, and the build's per listing line
 
 and, once, the time of veldan /V (process start and end alone, a part of every time of the
-program). Every time is a median of wall-clock times on a monotonic clock, taken from outside,
-process start included, for the program and its floor alike. Nothing here is a threshold: it
-prints one line per figure, a chart and a summary table, and it never fails on a figure.
+program). A case the program cannot run (the size-less listings before /A exists: exit status
+212, or nothing stored) is skipped with a note. --quick divides the entries by eight and takes
+three runs and one memory run: the whole runner in under two minutes here. Every time is a
+median of wall-clock times on a monotonic clock, taken from outside, process start included, for
+the program and its floors alike. Nothing here is a threshold: it prints one line per figure, a
+chart and a summary table, and it never fails on a figure.
 """
 
 import argparse
+import filecmp
 import glob
 import os
 import re
@@ -38,7 +47,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-FLOORS = ("floor_build", "floor_daily")
+FLOORS = ("floor_build", "floor_build_fair", "floor_daily")
 MEMORY_RUNS = 3
 TIME_V = "/usr/bin/time"
 
@@ -121,100 +130,210 @@ def number(value):
     return "n/a" if value is None else f"{value:,}"
 
 
-class Case:
-    """One size: its scratch directory, its CD and its figures."""
+class Spec:
+    """One growth case: the CD, the board and the working directory around it."""
 
-    def __init__(self, entries, scratch, veldan, floors):
+    def __init__(self, name, entries, listings=40, dir_files="upper", board_extra=0,
+                 work_extra=0, layout="dir", series=False):
+        self.name = name
         self.entries = entries
+        self.listings = listings
+        self.dir_files = dir_files  # "upper" (DIR01, as configured), "lower" (dir01), "missing"
+        self.board_extra = board_extra  # unrelated files beside the DIR files
+        self.work_extra = work_extra  # unrelated files in the working directory
+        self.layout = layout  # "dir", or "sizeless" read with /A
+        self.series = series  # a point of the time-against-entries plot
+
+
+def specs(quick):
+    """The cases; quick mode divides the entries by 8 (the directory sizes stay)."""
+    scale = 8 if quick else 1
+    around = 31000 // scale
+    return [
+        Spec(f"{1000 // scale:,} entries", 1000 // scale if quick else 1000, series=True),
+        Spec(f"{8000 // scale:,} entries", 8000 // scale, series=True),
+        Spec(f"{32000 // scale:,} entries", 32000 // scale, series=True),
+        Spec("1 area", around, listings=1),
+        Spec("40 areas", around, listings=40),
+        Spec("100 areas", around, listings=100),
+        Spec("1,000 areas", around, listings=1000),
+        Spec("5,000 files beside the DIR files", around, board_extra=5000),
+        Spec("5,000 files in the working directory", around, work_extra=5000),
+        Spec("DIR files missing", around, dir_files="missing"),
+        Spec("DIR files in lower case", around, dir_files="lower"),
+        Spec("DIR files missing, 5,000 files beside", around, dir_files="missing",
+             board_extra=5000),
+        Spec("DIR files in lower case, 5,000 files beside", around, dir_files="lower",
+             board_extra=5000),
+        Spec("1,000 areas, lower case, 5,000 beside", around, listings=1000, dir_files="lower",
+             board_extra=5000),
+        Spec("size-less listings, /A", around, layout="sizeless"),
+    ]
+
+
+def unrelated_files(directory, count):
+    for number_ in range(count):
+        open(os.path.join(directory, f"other{number_:05d}.txt"), "wb").close()
+
+
+class Case:
+    """One growth case: its scratch directories, its CD and its figures."""
+
+    def __init__(self, spec, index, scratch, veldan, floors):
+        self.spec = spec
+        self.entries = spec.entries
         self.veldan = veldan
         self.floors = floors
-        self.work = os.path.join(scratch, str(entries))
+        self.work = os.path.join(scratch, f"case{index + 1:02d}")
         self.build_floor_dir = os.path.join(self.work, "floor-build")
+        self.fair_build_dir = os.path.join(self.work, "floor-build-fair")
         self.daily_floor_dir = os.path.join(self.work, "floor-daily")
+        self.fair_daily_dir = os.path.join(self.work, "floor-daily-fair")
         self.figures = {}
+        self.skipped = None  # the reason, when the program cannot run this case
+
+    def dir_file_names(self):
+        names = [f"DIR{number_ + 1:02d}" for number_ in range(self.info["listings"])]
+        if self.spec.dir_files == "lower":
+            names = [name.lower() for name in names]
+        return [] if self.spec.dir_files == "missing" else names
+
+    def set_up_board(self, work):
+        """The board's directory of `work` as the case has it before a run."""
+        board = os.path.join(work, "board")
+        os.makedirs(board, exist_ok=True)
+        if self.spec.dir_files == "missing":
+            for name in os.listdir(board):
+                if name.upper().startswith("DIR"):
+                    os.remove(os.path.join(board, name))
+        for name in self.dir_file_names():
+            open(os.path.join(board, name), "ab").close()
 
     def prepare(self):
+        spec = self.spec
         subprocess.run([sys.executable, os.path.join(HERE, "generate_cd.py"),
-                        "--entries", str(self.entries), "--out", self.work], check=True)
+                        "--entries", str(spec.entries), "--listings", str(spec.listings),
+                        "--layout", spec.layout, "--out", self.work],
+                       check=True, stdout=subprocess.DEVNULL)
         self.info = read_info(os.path.join(self.work, "cd.info"))
         self.listings = sorted(glob.glob(os.path.join(self.work, "cd", "*", "files.lst")))
         os.makedirs(self.build_floor_dir)
-        for board in (os.path.join(self.work, "board"), os.path.join(self.daily_floor_dir, "board")):
-            os.makedirs(board, exist_ok=True)
-            for number_ in range(1, self.info["listings"] + 1):
-                open(os.path.join(board, f"DIR{number_:02d}"), "ab").close()
+        for work in (self.work, self.fair_build_dir, self.daily_floor_dir, self.fair_daily_dir):
+            os.makedirs(work, exist_ok=True)
+            if work != self.work:
+                for name in ("cdrom.cfg", "veldan.cfg"):
+                    shutil.copyfile(os.path.join(self.work, name), os.path.join(work, name))
+                os.symlink(os.path.join(self.work, "cd"), os.path.join(work, "cd"))
+            self.set_up_board(work)
+            unrelated_files(os.path.join(work, "board"), spec.board_extra)
+            unrelated_files(work, spec.work_extra)
         # One build outside the timing: it checks the CD and gives the database the daily runs
         # start from.
         result = subprocess.run(self.build_command(), cwd=self.work, capture_output=True,
                                 text=True, check=False)
+        stored = re.search(r"-total files inserted into database (\d+)", result.stdout)
+        if spec.layout != "dir" and (result.returncode == 212 or not stored
+                                     or int(stored.group(1)) == 0):
+            self.skipped = (f"skipped: the program does not read this case (/A: exit status "
+                            f"{result.returncode}, {stored.group(1) if stored else 'no'} "
+                            f"entries stored)")
+            say(f"{spec.name}: {self.skipped}")
+            return
         expected = f"-total files inserted into database {self.info['records']}"
         if result.returncode != 0 or expected not in result.stdout:
-            say(f"warning: the build of {self.entries} entries ended with status "
+            say(f"warning: the build of {spec.name} ended with status "
                 f"{result.returncode}, not with '{expected}'")
-        for name, key in (("veldan.dat", "dat_bytes"), ("veldan.msg", "msg_bytes")):
-            size = os.path.getsize(os.path.join(self.work, name))
-            if size != self.info[key]:
-                say(f"warning: {name} of {self.entries} entries has {size} bytes, "
-                    f"the generator expected {self.info[key]}")
+        if spec.layout == "dir":
+            for name, key in (("veldan.dat", "dat_bytes"), ("veldan.msg", "msg_bytes")):
+                size = os.path.getsize(os.path.join(self.work, name))
+                if size != self.info[key]:
+                    say(f"warning: {name} of {spec.name} has {size} bytes, "
+                        f"the generator expected {self.info[key]}")
+        self.check_fair_floor()
         synced_copy(os.path.join(self.work, "veldan.dat"), os.path.join(self.work, "fresh.dat"))
-        synced_copy(os.path.join(self.work, "veldan.msg"),
-                    os.path.join(self.daily_floor_dir, "veldan.msg"))
+        for work in (self.daily_floor_dir, self.fair_daily_dir):
+            synced_copy(os.path.join(self.work, "veldan.msg"), os.path.join(work, "veldan.msg"))
+        # The directories made above go to disk now, not in the first timed sync of each.
+        os.sync()
+
+    def check_fair_floor(self):
+        """The fair build floor's files against the program's, byte for byte (DIR layout)."""
+        status = subprocess.run(self.fair_build_command(), cwd=self.fair_build_dir,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                check=False).returncode
+        if status != 0:
+            say(f"warning: the fair build floor of {self.spec.name} ended with status {status}")
+        if self.spec.layout != "dir":
+            return
+        for name in ("veldan.dat", "veldan.msg"):
+            if not filecmp.cmp(os.path.join(self.work, name),
+                               os.path.join(self.fair_build_dir, name), shallow=False):
+                say(f"warning: {name} of the fair build floor differs from the program's "
+                    f"({self.spec.name})")
+                return
+        self.figures["identical"] = True
 
     def build_command(self):
-        return [self.veldan, "/I", "/N=VELDAN.CFG", "/C=CDROM.CFG"]
+        extra = ["/A"] if self.spec.layout != "dir" else []
+        return [self.veldan, "/I"] + extra + ["/N=VELDAN.CFG", "/C=CDROM.CFG"]
 
     def build_floor_command(self):
         return ([self.floors["floor_build"], str(self.info["dat_bytes"]),
                  str(self.info["msg_bytes"])] + self.listings)
+
+    def fair_build_command(self):
+        extra = ["--any"] if self.spec.layout != "dir" else []
+        return [self.floors["floor_build_fair"]] + extra + ["CDROM.CFG", "VELDAN.CFG"]
 
     def daily_command(self):
         return [self.veldan, "/N=VELDAN.CFG"]
 
     def fresh_database(self, directory):
         synced_copy(os.path.join(self.work, "fresh.dat"), os.path.join(directory, "veldan.dat"))
+        self.set_up_board(directory)
 
-    def daily_floor_command(self, run):
-        return [self.floors["floor_daily"], "board", str(run + 1)]
+    def daily_floor_command(self, run, fair=False):
+        return ([self.floors["floor_daily"]] + (["--fair"] if fair else []) +
+                ["board", str(run + 1)])
+
+    def measure(self, job, sides, runs):
+        """Times the sides (key, command, directory, before) in turn, `runs` times each."""
+        times = {key: [] for key, _, _, _ in sides}
+        failed = set()
+        for run in range(runs):
+            for key, command, cwd, before in sides:
+                if before:
+                    before()
+                seconds, status = timed(command(run), cwd)
+                times[key].append(seconds)
+                if status != 0:
+                    failed.add(f"{key} {status}")
+        if failed:
+            say(f"warning: {job} of {self.spec.name} ended with exit status "
+                f"{', '.join(sorted(failed))}")
+        for key, values in times.items():
+            self.figures[key] = statistics.median(values)
+        program, fair, plain = (self.figures[key] for key, _, _, _ in sides)
+        say(f"{job} {self.spec.name}: veldan {ms(program)}, fair floor {ms(fair)} "
+            f"(ratio {ratio(program, fair)}), plain floor {ms(plain)} "
+            f"(ratio {ratio(program, plain)})")
 
     def measure_build(self, runs):
-        program, floor, statuses = [], [], set()
-        for _ in range(runs):
-            seconds, status = timed(self.build_command(), self.work)
-            program.append(seconds)
-            statuses.add(("veldan", status))
-            seconds, status = timed(self.build_floor_command(), self.build_floor_dir)
-            floor.append(seconds)
-            statuses.add(("floor", status))
-        self.report_statuses("build", statuses)
-        self.figures["build"] = statistics.median(program)
-        self.figures["build_floor"] = statistics.median(floor)
-        say(f"build {self.entries:>6} entries: veldan {ms(self.figures['build'])}, "
-            f"floor {ms(self.figures['build_floor'])}, "
-            f"ratio {ratio(self.figures['build'], self.figures['build_floor'])}")
+        self.measure("build", (
+            ("build", lambda run: self.build_command(), self.work, None),
+            ("build_fair", lambda run: self.fair_build_command(), self.fair_build_dir, None),
+            ("build_floor", lambda run: self.build_floor_command(), self.build_floor_dir, None),
+        ), runs)
 
     def measure_daily(self, runs):
-        program, floor, statuses = [], [], set()
-        for run in range(runs):
-            self.fresh_database(self.work)
-            seconds, status = timed(self.daily_command(), self.work)
-            program.append(seconds)
-            statuses.add(("veldan", status))
-            self.fresh_database(self.daily_floor_dir)
-            seconds, status = timed(self.daily_floor_command(run), self.daily_floor_dir)
-            floor.append(seconds)
-            statuses.add(("floor", status))
-        self.report_statuses("daily run", statuses)
-        self.figures["daily"] = statistics.median(program)
-        self.figures["daily_floor"] = statistics.median(floor)
-        say(f"daily {self.entries:>6} entries: veldan {ms(self.figures['daily'])}, "
-            f"floor {ms(self.figures['daily_floor'])}, "
-            f"ratio {ratio(self.figures['daily'], self.figures['daily_floor'])}")
-
-    def report_statuses(self, job, statuses):
-        failed = sorted(f"{who} {status}" for who, status in statuses if status != 0)
-        if failed:
-            say(f"warning: {job} of {self.entries} entries ended with exit status "
-                f"{', '.join(failed)}")
+        self.measure("daily run", (
+            ("daily", lambda run: self.daily_command(), self.work,
+             lambda: self.fresh_database(self.work)),
+            ("daily_fair", lambda run: self.daily_floor_command(run, fair=True),
+             self.fair_daily_dir, lambda: self.fresh_database(self.fair_daily_dir)),
+            ("daily_floor", lambda run: self.daily_floor_command(run), self.daily_floor_dir,
+             lambda: self.fresh_database(self.daily_floor_dir)),
+        ), runs)
 
     def measure_start(self, runs):
         """The program's process start and end alone: veldan /V, which touches no file."""
@@ -222,7 +341,7 @@ class Case:
             timed([self.veldan, "/V"], self.work)[0] for _ in range(runs))
         say(f"process start (veldan /V): {ms(self.figures['start'])}")
 
-    def measure_memory(self, runs=MEMORY_RUNS):
+    def measure_memory(self, runs):
         builds, dailies = [], []
         for _ in range(runs):
             builds.append(peak_rss_kb(self.build_command(), self.work))
@@ -230,8 +349,8 @@ class Case:
             dailies.append(peak_rss_kb(self.daily_command(), self.work))
         self.figures["rss_build"] = int(statistics.median(builds))
         self.figures["rss_daily"] = int(statistics.median(dailies))
-        say(f"peak RSS build {self.entries:>6} entries: {self.figures['rss_build']:,} KB")
-        say(f"peak RSS daily {self.entries:>6} entries: {self.figures['rss_daily']:,} KB")
+        say(f"peak RSS {self.spec.name}: build {self.figures['rss_build']:,} KB, "
+            f"daily run {self.figures['rss_daily']:,} KB")
 
     def measure_instructions(self):
         self.figures["build_instructions"] = callgrind_instructions(
@@ -239,63 +358,107 @@ class Case:
         self.fresh_database(self.work)
         self.figures["daily_instructions"] = callgrind_instructions(
             self.daily_command(), self.work, os.path.join(self.work, "callgrind.daily.out"))
-        say(f"instructions {self.entries:>6} entries: "
-            f"build {number(self.figures['build_instructions'])}, "
+        say(f"instructions {self.spec.name}: "
+            f"build {number(self.figures['build_instructions'])} "
+            f"({per_line(self)} a listing line), "
             f"daily run {number(self.figures['daily_instructions'])}")
+
+
+def per_line(case):
+    instructions = case.figures.get("build_instructions")
+    if instructions is None:
+        return "n/a"
+    return f"{instructions / case.info['description_lines']:,.0f}"
 
 
 def summary(cases, runs):
     lines = [
-        "| Entries | Description lines | Build | Build floor | Ratio | Daily run (10) "
-        "| Daily floor | Ratio | Peak RSS build | Peak RSS daily | Build instructions "
-        "| Daily instructions |",
-        "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "| Case | Entries | Listing lines | Build | Fair floor | Ratio | Plain floor | Ratio "
+        "| Daily run (10) | Fair floor | Ratio | Plain floor | Ratio | Peak RSS build "
+        "| Peak RSS daily | Build instructions | a listing line | Daily instructions |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+        "---:|",
     ]
+    notes = []
     for case in cases:
         f = case.figures
+        if case.skipped:
+            notes.append(f"{case.spec.name}: {case.skipped}.")
+            continue
         lines.append(
-            f"| {case.entries:,} | {case.info['description_lines']:,} | {ms(f['build'])} "
+            f"| {case.spec.name} | {case.entries:,} | {case.info['description_lines']:,} "
+            f"| {ms(f['build'])} | {ms(f['build_fair'])} | {ratio(f['build'], f['build_fair'])} "
             f"| {ms(f['build_floor'])} | {ratio(f['build'], f['build_floor'])} "
-            f"| {ms(f['daily'])} | {ms(f['daily_floor'])} "
-            f"| {ratio(f['daily'], f['daily_floor'])} "
+            f"| {ms(f['daily'])} | {ms(f['daily_fair'])} | {ratio(f['daily'], f['daily_fair'])} "
+            f"| {ms(f['daily_floor'])} | {ratio(f['daily'], f['daily_floor'])} "
             f"| {f['rss_build']:,} KB | {f['rss_daily']:,} KB "
-            f"| {number(f['build_instructions'])} | {number(f['daily_instructions'])} |")
+            f"| {number(f['build_instructions'])} | {per_line(case)} "
+            f"| {number(f['daily_instructions'])} |")
     lines.append("")
-    lines.append(f"Times: medians of {runs} runs, wall clock, process start included on both "
-                 f"sides; peak RSS: {rss_source()}.")
+    lines.append(f"Times: medians of {runs} runs, wall clock, process start included on all "
+                 f"sides, the program and its two floors taking turns; peak RSS: "
+                 f"{rss_source()}.")
     lines.append(f"Process start and end of veldan alone (veldan /V), in each of its times: "
                  f"{ms(cases[0].figures['start'])}.")
-    small, large = cases[0], cases[-1]
-    if large is not small:
-        fs, fl = small.figures, large.figures
-        lines.append(f"Peak RSS {large.entries:,} / {small.entries:,} entries: "
+    identical = [c.spec.name for c in cases if not c.skipped and c.spec.layout == "dir"
+                 and not c.figures.get("identical")]
+    lines.append("The fair build floor's veldan.dat and veldan.msg are the program's byte for "
+                 "byte in every DIR-layout case." if not identical else
+                 f"The fair build floor's files differ from the program's in: "
+                 f"{', '.join(identical)}.")
+    measured = [c for c in cases if not c.skipped]
+    by_name = {c.spec.name: c for c in measured}
+    series = [c for c in measured if c.spec.series]
+    if len(series) > 1:
+        fs, fl = series[0].figures, series[-1].figures
+        lines.append(f"Peak RSS {series[-1].entries:,} / {series[0].entries:,} entries: "
                      f"build {ratio(fl['rss_build'], fs['rss_build'])}, "
                      f"daily run {ratio(fl['rss_daily'], fs['rss_daily'])}")
-        lines.append(f"Instructions {large.entries:,} / {small.entries:,} entries: "
-                     f"build {ratio(fl['build_instructions'], fs['build_instructions'])}, "
-                     f"daily run {ratio(fl['daily_instructions'], fs['daily_instructions'])}")
+    reference = by_name.get("40 areas")
+    if reference:
+        for case in measured:
+            if case is reference or case.spec.series:
+                continue
+            a, b = case.figures, reference.figures
+            line_a = (a["build_instructions"] or 0) / case.info["description_lines"]
+            line_b = (b["build_instructions"] or 0) / reference.info["description_lines"]
+            lines.append(f"{case.spec.name} / 40 areas: instructions a listing line "
+                         f"{ratio(line_a or None, line_b or None)}, peak RSS build "
+                         f"{ratio(a['rss_build'], b['rss_build'])}, daily run "
+                         f"{ratio(a['rss_daily'], b['rss_daily'])}")
+    lines.extend(notes)
     return "\n".join(lines)
 
 
-SERIES = (("build", "build_floor", "build"), ("daily", "daily_floor", "daily run"))
+SERIES = (("build", "build_fair", "build_floor", "build"),
+          ("daily", "daily_fair", "daily_floor", "daily run"))
 
 
 def chart(cases, width=50):
-    """Bars of the program's time (#) and its floor's (=) per job and size, on one scale."""
-    longest = max(case.figures[key] for case in cases for pair in SERIES for key in pair[:2])
-    lines = [f"time, one scale ({ms(longest)} = {width} characters): # veldan, = floor"]
-    for program, floor, job in SERIES:
+    """Bars of the program's time (#), its fair floor's (=) and its plain floor's (-), on one
+    scale: four times the longest floor time, or the longest time when that is shorter; a bar
+    past the scale is cut and ends in ">"."""
+    cases = [case for case in cases if not case.skipped]
+    longest = max(case.figures[key] for case in cases for row in SERIES for key in row[:3])
+    floors = max(case.figures[key] for case in cases for row in SERIES for key in row[1:3])
+    scale = min(longest, 4 * floors)
+    lines = [f"time, one scale ({ms(scale)} = {width} characters; a longer bar ends in >): "
+             f"# veldan, = fair floor, - plain floor"]
+    for program, fair, plain, job in SERIES:
         for case in cases:
-            for key, mark in ((program, "#"), (floor, "=")):
+            for key, mark in ((program, "#"), (fair, "="), (plain, "-")):
                 seconds = case.figures[key]
-                bar = mark * max(1, round(width * seconds / longest))
-                label = f"{job} {case.entries:,}" if mark == "#" else ""
-                lines.append(f"{label:<17}{bar:<{width}} {ms(seconds)}")
+                length = max(1, round(width * seconds / scale))
+                bar = mark * length if length <= width else mark * (width - 1) + ">"
+                label = f"{job}, {case.spec.name}"[:38] if mark == "#" else ""
+                lines.append(f"{label:<39}{bar:<{width}} {ms(seconds)}")
     return "\n".join(lines)
 
 
 def svg(cases):
-    """Time against entries, one panel per job, the program and its floor as two lines each."""
+    """Time against entries (the cases of the entries series), one panel per job, the program
+    and its fair floor as two lines each."""
+    cases = [case for case in cases if case.spec.series and not case.skipped]
     panel_w, panel_h, left, top, gap = 360, 240, 60, 40, 40
     width = left + 2 * panel_w + gap + 40
     height = top + panel_h + 60
@@ -303,7 +466,7 @@ def svg(cases):
     parts = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
              f'font-family="sans-serif" font-size="12">',
              f'<rect width="{width}" height="{height}" fill="white"/>']
-    for index, (program, floor, job) in enumerate(SERIES):
+    for index, (program, floor, _, job) in enumerate(SERIES):
         x0 = left + index * (panel_w + gap)
         longest = max(case.figures[key] for case in cases for key in (program, floor)) * 1.1
         def point(case, key):
@@ -322,7 +485,8 @@ def svg(cases):
             x = x0 + panel_w * case.entries / max_entries
             parts.append(f'<text x="{x}" y="{top + panel_h + 16}" text-anchor="middle">'
                          f'{case.entries:,}</text>')
-        for key, colour, name in ((program, "#c03030", "veldan"), (floor, "#3060c0", "floor")):
+        for key, colour, name in ((program, "#c03030", "veldan"),
+                                  (floor, "#3060c0", "fair floor")):
             points = " ".join(f"{x:.1f},{y:.1f}" for x, y in (point(c, key) for c in cases))
             parts.append(f'<polyline points="{points}" fill="none" stroke="{colour}" '
                          f'stroke-width="2"/>')
@@ -333,8 +497,8 @@ def svg(cases):
             parts.append(f'<text x="{x - 5:.1f}" y="{y - 8:.1f}" text-anchor="end" '
                          f'fill="{colour}">{name}</text>')
     parts.append(f'<text x="{width / 2}" y="{height - 12}" text-anchor="middle">medians of '
-                 f'wall-clock times, process start included; the floors do only the work the '
-                 f'program\'s rules require</text>')
+                 f'wall-clock times, process start included; the fair floors do the work any '
+                 f'correct program must do</text>')
     parts.append("</svg>")
     return "\n".join(parts) + "\n"
 
@@ -357,36 +521,49 @@ def main():
     parser.add_argument("--veldan", required=True, help="the program to measure")
     parser.add_argument("--cxx", default=os.environ.get("CXX", "c++"),
                         help="the C++ compiler for the floors (that of the program)")
-    parser.add_argument("--runs", type=int, default=11, help="runs of each side per figure")
-    parser.add_argument("--sizes", default="1000,10000,32000", help="entries, comma-separated")
+    parser.add_argument("--runs", type=int, help="runs of each side per figure (11; quick: 3)")
+    parser.add_argument("--quick", action="store_true",
+                        help="an eighth of the entries, 3 runs, one memory run: a few minutes")
+    parser.add_argument("--only", help="only the cases whose names contain this text (or one of "
+                        "several, separated by |)")
     parser.add_argument("--keep", action="store_true", help="keep the scratch directory")
-    parser.add_argument("--svg", help="write the plot of time against size to this file "
+    parser.add_argument("--svg", help="write the plot of time against entries to this file "
                         "(with --keep and without --svg: bench.svg in the scratch directory)")
     args = parser.parse_args()
+    runs = args.runs or (3 if args.quick else 11)
+    memory_runs = 1 if args.quick else MEMORY_RUNS
     veldan = os.path.realpath(args.veldan)
     if not os.access(veldan, os.X_OK):
         sys.exit(f"runner: {veldan} is not an executable program")
-    sizes = sorted(int(size) for size in args.sizes.split(","))
+    wanted = args.only.split("|") if args.only else []
+    chosen = [spec for spec in specs(args.quick)
+              if not wanted or any(text in spec.name for text in wanted)]
+    if not chosen:
+        sys.exit(f"runner: no case matches {args.only!r}")
     scratch = tempfile.mkdtemp(prefix="veldan-bench.", dir="/tmp")
     if os.path.commonpath([scratch, ROOT]) == ROOT:
         sys.exit("runner: the scratch directory must not be inside the checkout")
     say(f"veldan: {veldan}")
-    say(f"scratch: {scratch}, {args.runs} runs of each side per figure, medians")
+    say(f"scratch: {scratch}, {runs} runs of each side per figure, medians"
+        + (" (quick mode)" if args.quick else ""))
     cases = []
     try:
         floors = compile_floors(args.cxx, os.path.join(scratch, "floors"))
-        for entries in sizes:
-            case = Case(entries, scratch, veldan, floors)
+        for index, spec in enumerate(chosen):
+            case = Case(spec, index, scratch, veldan, floors)
             case.prepare()
-            if not cases:
-                case.measure_start(args.runs)
-            case.measure_build(args.runs)
-            case.measure_daily(args.runs)
-            case.measure_memory()
-            case.measure_instructions()
             cases.append(case)
+            if case.skipped:
+                continue
+            if "start" not in cases[0].figures:
+                case.measure_start(runs)
+                cases[0].figures["start"] = case.figures["start"]
+            case.measure_build(runs)
+            case.measure_daily(runs)
+            case.measure_memory(memory_runs)
+            case.measure_instructions()
         svg_path = args.svg or (os.path.join(scratch, "bench.svg") if args.keep else None)
-        if svg_path:
+        if svg_path and sum(1 for c in cases if c.spec.series and not c.skipped) > 1:
             with open(svg_path, "w", encoding="utf-8") as out:
                 out.write(svg(cases))
             say(f"plot: {svg_path}")
@@ -395,10 +572,14 @@ def main():
             say(f"kept {scratch}")
         else:
             shutil.rmtree(scratch, ignore_errors=True)
+    if not any(not case.skipped for case in cases):
+        say("")
+        say("\n".join(case.skipped for case in cases))
+        return
     say("")
     say(chart(cases))
     say("")
-    say(summary(cases, args.runs))
+    say(summary(cases, runs))
 
 
 if __name__ == "__main__":

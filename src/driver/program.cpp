@@ -251,9 +251,7 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
   // The status report writes no log line.
   const bool logging = settings.LogEnabled && !settings.StatusMode;
   ActivityLog& log = run.log.emplace(platform, logging);
-  if (logging && FileExists(platform.fs, kLogFileName, FileRole::kLog))
-    log.WriteLogSeparator();
-  log.WriteLog(kStartMessage);
+  log.WriteLogAfterSeparator(kStartMessage);
 
   if (settings.ConfigName.empty()) {
     ReportError(platform.console, log, kErrorNoConfiguration);

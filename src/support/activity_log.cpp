@@ -20,11 +20,29 @@ const std::string& Title() {
   return title;
 }
 
+const std::string& StampedHeader() {
+  static const std::string header = Title() + Stars() + std::string(kLineEnd);
+  return header;
+}
+
 }  // namespace
 
+std::string ActivityLog::Line(std::string_view message) {
+  const BoundedText<80> cut(message);
+  const Stamp stamp = StampNow(clock_);
+  return stamp.DateStr.str() + " @ " + stamp.TimeStr.str() + "  " + cut.str() +
+         std::string(kLineEnd);
+}
+
 void ActivityLog::Append(std::string_view text, std::string_view header) {
+  // Taken out first: lines that failed to go out with this append are never written again.
+  std::string block = std::move(held_);
+  held_.clear();
+  if (!block.empty())
+    header = StampedHeader();
+  block += text;
   const Appended appended =
-      AppendText(fs_, kLogFileName, FileRole::kLog, text, header,
+      AppendText(fs_, kLogFileName, FileRole::kLog, block, header,
                  directory_synced_ ? DirectorySync::kIfCreated : DirectorySync::kAlways);
   directory_synced_ = true;
   if (console_ != nullptr)
@@ -32,17 +50,26 @@ void ActivityLog::Append(std::string_view text, std::string_view header) {
 }
 
 void ActivityLog::WriteLog(std::string_view message) {
-  const BoundedText<80> cut(message);
   if (!enabled_)
     return;
-  const Stamp stamp = StampNow(clock_);
-  Append(
-      stamp.DateStr.str() + " @ " + stamp.TimeStr.str() + "  " + cut.str() + std::string(kLineEnd),
-      Title() + Stars() + std::string(kLineEnd));
+  Append(Line(message), StampedHeader());
+}
+
+void ActivityLog::HoldLog(std::string_view message) {
+  if (enabled_)
+    held_ += Line(message);
 }
 
 // A log that turns out to be new or empty gets the title alone in front: the header's line of
 // asterisks is the separator.
 void ActivityLog::WriteLogSeparator() { Append(Stars() + std::string(kLineEnd), Title()); }
+
+// The separator's text with the line behind it, under the separator's header: a new log gets the
+// title, the asterisks and the line, as WriteLog would have given it.
+void ActivityLog::WriteLogAfterSeparator(std::string_view message) {
+  if (!enabled_)
+    return;
+  Append(Stars() + std::string(kLineEnd) + Line(message), Title());
+}
 
 }  // namespace veldan

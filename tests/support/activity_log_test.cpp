@@ -1,6 +1,7 @@
-// The activity log (WriteLog, WriteLogSeparator): the header only for a missing log, entries
-// cut to 80 characters and durable, the log never emptied, and nothing touched while logging
-// is off, not even by ReportError.
+// The activity log (WriteLog, WriteLogSeparator, WriteLogAfterSeparator, HoldLog): the header
+// only for a missing log, entries cut to 80 characters and durable, the log never emptied,
+// several lines in one append with the bytes of one append each, and nothing touched while
+// logging is off, not even by ReportError.
 #include "support/activity_log.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,78 @@ TEST_F(ActivityLogTest, SeparatorIsStarsWithoutStamp) {
   fs_.SetFile(kLogFileName, "OLD\r\n");
   Log(true).WriteLogSeparator();
   EXPECT_EQ(LogFile(), "OLD\r\n" + kStars + "\r\n");
+}
+
+int Count(const std::vector<std::string>& trace, const std::string& call) {
+  return static_cast<int>(std::count(trace.begin(), trace.end(), call));
+}
+
+// The lines that a run used to append one by one (the separator, when the log was there, then
+// the start line; the move run's totals, then the closing line) go out in one write and one
+// sync, byte for byte as before, on every kind of log a run meets.
+TEST(ActivityLogOneAppendTest, SeveralLinesInOneAppendGiveTheBytesOfOneAppendEach) {
+  struct Case {
+    const char* label;
+    bool exists;
+    std::string content;
+  };
+  const Case kCases[] = {{"no log", false, ""},
+                         {"an empty log", true, ""},
+                         {"a log with lines", true, kStamp + "old\r\n"},
+                         {"a last line without its line end", true, "OLD\r\nHALF"},
+                         {"a Ctrl-Z at the end", true, "OLD\r\n\x1A"}};
+  const std::string kLong = std::string(80, 'a') + "cut";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    FrozenClock clock;
+    MemoryFileSystem before;
+    MemoryFileSystem after;
+    if (c.exists) {
+      before.SetFile(kLogFileName, c.content);
+      after.SetFile(kLogFileName, c.content);
+    }
+    {
+      ActivityLog log(before, clock, true);
+      if (c.exists)
+        log.WriteLogSeparator();
+      log.WriteLog("start");
+      log.WriteLog("Total 3 file(s) processed");
+      log.WriteLog(kLong);
+      log.WriteLog("completed");
+    }
+    FaultyFileSystem traced(after);
+    ActivityLog log(traced, clock, true);
+    log.WriteLogAfterSeparator("start");
+    log.HoldLog("Total 3 file(s) processed");
+    log.HoldLog(kLong);
+    log.WriteLog("completed");
+    EXPECT_EQ(after.File(kLogFileName), before.File(kLogFileName));
+    EXPECT_EQ(Count(traced.TraceLines(), "write veldan.log"), 2);
+    // A Ctrl-Z cut is synced on its own before the first append.
+    const int cut = c.content.find('\x1A') == std::string::npos ? 0 : 1;
+    EXPECT_EQ(Count(traced.TraceLines(), "sync veldan.log"), 2 + cut);
+  }
+}
+
+// A held line carries the moment it was held, reaches the file only with the next append
+// (a stop's own line takes it along), and is never written twice after a refused append.
+TEST_F(ActivityLogTest, HeldLinesKeepTheirStampAndGoOutWithTheNextLineOnce) {
+  ActivityLog log = Log(true);
+  log.WriteLog("one");
+  log.HoldLog("held");
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n");
+  clock_.Set({23, 59, 58, 0}, {2000, 2, 1});
+  faulty_.FailCall(faulty_.calls() + 1, 101);
+  EXPECT_EQ(FailureOf([&] { log.WriteLog("refused"); }).code, 101);
+  log.WriteLog("stop");
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n" + "02-01-00 @ 23:59:58  stop\r\n");
+
+  ActivityLog fresh = Log(true);
+  fresh.HoldLog("held");
+  clock_.Set({23, 59, 59, 0}, {2000, 2, 1});
+  fresh.WriteLog("after");
+  EXPECT_EQ(LogFile(), kNewLogHeader + kStamp + "one\r\n" + "02-01-00 @ 23:59:58  stop\r\n" +
+                           "02-01-00 @ 23:59:58  held\r\n" + "02-01-00 @ 23:59:59  after\r\n");
 }
 
 TEST_F(ActivityLogTest, MessageIsCutToEightyCharacters) {
@@ -113,6 +186,9 @@ TEST_F(ActivityLogTest, DirectoryThatCannotBeReadIsWarnedAboutOnceAndTheLogWritt
 
 TEST_F(ActivityLogTest, DisabledLogTouchesNoFile) {
   ActivityLog log = Log(false);
+  log.WriteLog("ignored");
+  log.WriteLogAfterSeparator("ignored");
+  log.HoldLog("ignored");
   log.WriteLog("ignored");
   ReportError(console_, log, kErrorNoConfiguration);
   EXPECT_EQ(faulty_.calls(), 0);
