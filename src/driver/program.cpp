@@ -1,7 +1,6 @@
 // The program driver.
 #include "driver/program.h"
 
-#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -208,12 +207,11 @@ int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
 
 // For a database that is not there: the working directory it was looked for in, which is
 // the one veldan was started in (a daily job started elsewhere finds none).
-std::string WhereTheDatabaseWasLookedFor(const IoFailure& failure) {
+std::string WhereTheDatabaseWasLookedFor(FileSystem& fs, const IoFailure& failure) {
   if (failure.code != 2 || failure.role != FileRole::kDatabase)
     return {};
-  std::error_code error;
-  const std::filesystem::path directory = std::filesystem::current_path(error);
-  return error ? std::string() : " (in the working directory " + directory.string() + ")";
+  const std::string directory = fs.WorkingDirectory();
+  return directory.empty() ? std::string() : " (in the working directory " + directory + ")";
 }
 
 // What a run has opened, kept outside the block that the stops break off: a stop still adds its
@@ -326,7 +324,7 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args) {
     return RunWithSettings(platform, settings, generator, run);
   } catch (const IoFailure& failure) {
     console.WriteFinalLine(failure.RuntimeErrorLine());
-    console.WriteDiagnostic(failure.Diagnostic() + WhereTheDatabaseWasLookedFor(failure));
+    console.WriteDiagnostic(failure.Diagnostic() + WhereTheDatabaseWasLookedFor(platform.fs, failure));
     if (failure.role != FileRole::kLog)
       LogTheStop(run, {failure.RuntimeErrorLine(), failure.Reason()});
     if (settings.InitMode && settings.StatusMode)

@@ -103,6 +103,9 @@ class FileSystem {
   // the end of the process; kLockViolation when another process holds it.
   virtual int LockWorkDirectory(FileHandle* handle) = 0;
   virtual void Unlock(FileHandle handle) = 0;
+  // The path of the current directory, as the system names it, for messages; empty when it
+  // cannot be told. Never a failure: nothing depends on it but the text of a diagnostic.
+  virtual std::string WorkingDirectory() = 0;
   // Takes an exclusive advisory lock on the open file behind `handle` (one that other processes
   // honour only when they ask for it too), waiting a bounded time while another holder has it:
   // kLockViolation when it is still held then. Held until the handle is closed; another handle

@@ -281,6 +281,16 @@ int RealFileSystem::LockWorkDirectory(FileHandle* handle) {
 
 void RealFileSystem::Unlock(FileHandle handle) { close(handle); }
 
+std::string RealFileSystem::WorkingDirectory() {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE)
+      return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
 int RealFileSystem::LockFile(FileHandle handle) {
   // flock rather than fcntl: its lock belongs to this one open file, and no close of another
   // descriptor of the same file in this process drops it.

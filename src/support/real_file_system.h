@@ -44,6 +44,7 @@ class RealFileSystem : public FileSystem {
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
+  std::string WorkingDirectory() override;
   int LockFile(FileHandle handle) override;
 
   // How many times a directory was read to match a name in another case, for tests.

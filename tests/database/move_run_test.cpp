@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <string>
@@ -611,8 +610,7 @@ TEST_F(MoveRunTest, MissingDatabaseFileStopsWithCodeTwo) {
     // The log tells why the run ended; standard error also where veldan.dat was looked for.
     EXPECT_EQ(Messages(), (std::vector<std::string>{c.runtime_error, c.reason}));
     EXPECT_EQ(FilesButTheLog(), before);
-    const std::string where =
-        " (in the working directory " + std::filesystem::current_path().string() + ")";
+    const std::string where = " (in the working directory " + fs_.WorkingDirectory() + ")";
     EXPECT_EQ(console_.Diagnostics(),
               "veldan: " + std::string(c.reason) +
                   (c.missing == std::string(kDatabaseFileName) ? where : "") + "\n");

@@ -84,6 +84,8 @@ class FaultyFileSystem : public FileSystem {
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
+  // Passed on, neither counted nor failed: it is no file call.
+  std::string WorkingDirectory() override { return inner_.WorkingDirectory(); }
   int LockFile(FileHandle handle) override;
 
  private:

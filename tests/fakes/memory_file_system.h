@@ -81,6 +81,8 @@ class MemoryFileSystem : public FileSystem {
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;
   void Unlock(FileHandle handle) override;
+  // Always "/": the in-memory tree has no place of its own.
+  std::string WorkingDirectory() override { return "/"; }
   int LockFile(FileHandle handle) override;
 
  private:

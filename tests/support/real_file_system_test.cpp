@@ -123,6 +123,16 @@ TEST_F(RealFileSystemTest, ReadOnlyFileRefusesUpdatesWithCode5) {
   EXPECT_EQ(DiskFileBytes("locked.txt"), "keep");
 }
 
+// The path a missing database is reported with, also for a long one.
+TEST_F(RealFileSystemTest, WorkingDirectoryIsTheProcesssCurrentDirectory) {
+  EXPECT_EQ(fs_.WorkingDirectory(), stdfs::current_path().string());
+  const stdfs::path deep = directory_ / std::string(200, 'd') / std::string(200, 'e');
+  stdfs::create_directories(deep);
+  stdfs::current_path(deep);
+  EXPECT_EQ(fs_.WorkingDirectory(), deep.string());
+  stdfs::current_path(directory_);
+}
+
 TEST_F(RealFileSystemTest, OnlyOrdinaryFilesCountAsFiles) {
   stdfs::create_directory("sub");
   PutDiskFile("plain.txt", "x");
