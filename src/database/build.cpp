@@ -196,7 +196,7 @@ bool Builder::AddContinuation(const Line& line) {
   // Before the listing's first entry the line still goes into the store, unreferenced.
   if (pending_)
     ++msg_count_;
-  AddDescription(Columns(line.view(), kDescriptionColumn));
+  AddDescription(Columns(line.view(), kListingDescriptionColumn));
   return true;
 }
 
