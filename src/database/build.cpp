@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/any_layout_listing.h"
 #include "database/listing_layout.h"
 #include "database/listing_lint.h"
 #include "database/record_file.h"
@@ -126,8 +127,9 @@ class Builder {
  private:
   // Reads one listing; false when the description store is full.
   bool ReadListing(const FileLine& file_line);
-  bool AddEntry(const EntryColumns& entry);
-  bool AddContinuation(const Line& line);
+  bool ReadAnyLayoutListing(const FileLine& file_line);
+  bool AddEntry(std::string_view name, std::string_view size, std::string_view description);
+  bool AddContinuation(std::string_view text);
   void AddDescription(std::string_view text);
   void WritePending();
   void StampBuildDay();
@@ -174,29 +176,29 @@ void Builder::WritePending() {
   pending_ = false;
 }
 
-bool Builder::AddEntry(const EntryColumns& entry) {
+bool Builder::AddEntry(std::string_view name, std::string_view size, std::string_view description) {
   if (store_.Count() >= kMaxRecords)
     return false;
   ++result_.entries;
   WritePending();
   PutInt16Field(static_cast<std::int16_t>(store_.Count()), record_.data() + kMsgStartOffset);
   msg_count_ = 1;
-  PutTextField<12>(entry.name(), record_.data() + kFileNameOffset);
-  PutTextField<12>(entry.size(), record_.data() + kSizeOffset);
+  PutTextField<12>(name, record_.data() + kFileNameOffset);
+  PutTextField<12>(size, record_.data() + kSizeOffset);
   StampBuildDay();
-  AddDescription(entry.description());
+  AddDescription(description);
   pending_ = true;
   return true;
 }
 
-bool Builder::AddContinuation(const Line& line) {
+bool Builder::AddContinuation(std::string_view text) {
   if (store_.Count() >= kMaxRecords || (pending_ && msg_count_ >= kMaxMsgCount)) {
     return false;
   }
   // Before the listing's first entry the line still goes into the store, unreferenced.
   if (pending_)
     ++msg_count_;
-  AddDescription(Columns(line.view(), kListingDescriptionColumn));
+  AddDescription(text);
   return true;
 }
 
@@ -204,6 +206,8 @@ bool Builder::ReadListing(const FileLine& file_line) {
   platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
   PutTextField<128>(file_line.dir_file.view(), record_.data() + kDirFileOffset);
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
+  if (options_.any_layout)
+    return ReadAnyLayoutListing(file_line);
 
   TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
   ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
@@ -211,11 +215,11 @@ bool Builder::ReadListing(const FileLine& file_line) {
   while (listing.ReadLine(line)) {
     if (IsEntryLine(line.view())) {
       const EntryColumns entry(line.view());
-      if (!AddEntry(entry))
+      if (!AddEntry(entry.name(), entry.size(), entry.description()))
         return false;
       lint.FeedEntry(line, entry);
     } else {
-      if (!AddContinuation(line))
+      if (!AddContinuation(Columns(line.view(), kListingDescriptionColumn)))
         return false;
       lint.FeedDescription(line);
     }
@@ -223,6 +227,26 @@ bool Builder::ReadListing(const FileLine& file_line) {
   listing.Close();
   WritePending();
   for (const std::string& report : lint.Report()) platform_.console.WriteDiagnostic(report);
+  return true;
+}
+
+// Only the entries the reading found are stored: a line it could not place stores nothing.
+bool Builder::ReadAnyLayoutListing(const FileLine& file_line) {
+  const AnyLayoutRead read = ReadListingInAnyLayout(platform_.fs, file_line.listing.str());
+  for (const AnyLayoutEntry& entry : read.listing.entries) {
+    const std::vector<std::string>& lines = entry.description;
+    if (!AddEntry(entry.name, entry.size, lines.front()))
+      return false;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      if (!AddContinuation(lines[i]))
+        return false;
+    }
+  }
+  WritePending();
+  for (const std::string& report :
+       AnyLayoutReport(file_line.listing.str(), file_line.dir_file.str(), read)) {
+    platform_.console.WriteDiagnostic(report);
+  }
   return true;
 }
 

@@ -13,6 +13,9 @@ namespace veldan {
 struct BuildOptions {
   std::string cdrom_config_name;  // empty: the FILE= lines come from standard input
   bool recreate_dirs = false;     // empty each DIR file once the new database is in place
+  // Option A: each listing is read in the layout found from its first lines
+  // (any_layout_listing.h); off, every listing is read by the column rule of the DIR layout.
+  bool any_layout = false;
 };
 
 struct BuildResult {

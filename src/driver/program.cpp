@@ -48,6 +48,11 @@ constexpr int kValueStart = 4;
 
 constexpr Option kOptions[] = {
     {'?', [](const Line&, RunSettings&, Console&) { return OptionResult::kHelp; }},
+    {'A',
+     [](const Line&, RunSettings& settings, Console&) {
+       settings.AnyLayout = true;
+       return OptionResult::kGoOn;
+     }},
     {'H', [](const Line&, RunSettings&, Console&) { return OptionResult::kHelp; }},
     {'C',
      [](const Line& word, RunSettings& settings, Console&) {
@@ -161,7 +166,8 @@ int RunMode(Platform& platform, ActivityLog& log, const RunSettings& settings,
   }
   if (settings.InitMode) {
     const BuildResult result =
-        BuildDatabase(platform, log, {settings.CdromConfigName.str(), settings.RecreateDirs});
+        BuildDatabase(platform, log,
+                      {settings.CdromConfigName.str(), settings.RecreateDirs, settings.AnyLayout});
     *completed = result.completed;
     return result.status;
   }
@@ -243,6 +249,7 @@ void ShowHelp(Console& console) {
       "  /d = delete and re-create dir files upon initialization",
       "  /h = help (this help screen)",
       "  /s = show the status of the database (changes no file)",
+      "  /a = with /i: read listings in any common layout, not only the DIR layout",
       "",
       "To obtain the latest copy of VELDAN:",
       "",

@@ -13,6 +13,7 @@ struct RunSettings {
   BoundedText<128> CdromConfigName;
   bool InitMode = false;
   bool RecreateDirs = false;
+  bool AnyLayout = false;  // option A: listings read in the layout found from their first lines
   bool LogEnabled = true;
   bool StatusMode = false;  // option S: the status report, which changes no file
   std::int16_t MaxPerDay = 10;
