@@ -9,6 +9,7 @@
 
 #include "database/dos_fields.h"
 #include "database/listing_layout.h"
+#include "database/listing_layouts.h"
 #include "database/records.h"
 #include "support/text_helpers.h"
 #include "support/warning.h"
@@ -106,8 +107,14 @@ void ListingLint::Warn(Kind kind, const std::string& text) {
   ++group.count;
 }
 
+void ListingLint::KeepForLayout(std::string_view line) {
+  if (static_cast<int>(first_lines_.size()) < kDetectionLines && !IsBlankLine(line))
+    first_lines_.emplace_back(line);
+}
+
 void ListingLint::FeedEntry(const Line& line, const EntryColumns& entry) {
   ++number_;
+  KeepForLayout(line.view());
   if (entries_++ == 0)
     before_first_ = number_ - 1;
   // The common case, a well-formed entry, is told apart with no text made.
@@ -118,6 +125,7 @@ void ListingLint::FeedEntry(const Line& line, const EntryColumns& entry) {
 
 void ListingLint::FeedDescription(const Line& line) {
   ++number_;
+  KeepForLayout(line.view());
   const std::string_view text = line.view();
   const bool entry_like = LookAtDescription(line);
   const std::string_view lost = TrimSpaces(text.substr(0, kListingDescriptionColumn - 1));
@@ -251,6 +259,12 @@ std::vector<std::string> ListingLint::Report() const {
                                             " description lines are longer than 50 characters "
                                             "and cut to 50 (the first is line " +
                                             std::to_string(first_cut_) + ")"));
+  }
+  const ListingLayout layout = DetectLayout(first_lines_);
+  if (layout.family != LayoutFamily::kNone &&
+      !(layout.family == LayoutFamily::kDir && layout.exact)) {
+    lines.push_back("veldan: " + listing_ + ": note: build with /A to read it as " +
+                    LayoutName(layout));
   }
   return lines;
 }
