@@ -11,6 +11,9 @@
 namespace veldan {
 namespace {
 
+// Of a word that looks like a file name, also a long one ("NAME.guide").
+constexpr std::size_t kLongestExtension = 6;
+
 bool IsWhite(char c) { return c == ' ' || c == '\t'; }
 
 std::size_t SkipWhite(std::string_view line, std::size_t at) {
@@ -46,13 +49,14 @@ bool IsKSize(std::string_view word) {
          IsListingSize(word.substr(0, word.size() - 1));
 }
 
-// A name + description line whose name counts for the layout: a DOS name with an extension,
-// or one without that a counter follows.
+// A name + description line whose name counts for the layout: a file name with an extension
+// (a DOS name or not: a CD of long names is still a listing, whose long names are left out),
+// or a DOS name without one that a counter follows.
 bool FitsNameDescription(std::string_view line) {
   NameEntryLine entry;
-  if (!ReadNameEntryLine(line, &entry) || !IsDosName(entry.name))
+  if (!ReadNameEntryLine(line, &entry))
     return false;
-  return entry.name.find('.') != std::string_view::npos || entry.counter;
+  return LooksLikeFileName(entry.name) || (IsDosName(entry.name) && entry.counter);
 }
 
 // Which token most of the entry lines among the first lines carry, if any. A YYMMDD date is a
@@ -90,7 +94,7 @@ bool IsRuleLine(std::string_view line) {
 
 bool LooksLikeFileName(std::string_view word) {
   const std::size_t dot = word.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || word.size() - dot - 1 > 4 ||
+  if (dot == std::string_view::npos || dot == 0 || word.size() - dot - 1 > kLongestExtension ||
       word.size() - dot - 1 == 0) {
     return false;
   }
@@ -162,7 +166,8 @@ ListingLayout DetectLayout(const std::vector<std::string>& lines) {
       continue;
     ++layout.column_one_lines;
     DirEntryLine dir;
-    if (ReadDirEntryLine(line, &dir) && (dir.directory_row || IsDosName(dir.name))) {
+    // The name does not decide the layout: one that is no DOS name is left out, and said so.
+    if (ReadDirEntryLine(line, &dir)) {
       ++dir_lines;
       dir_exact += dir.exact || dir.directory_row;
     }

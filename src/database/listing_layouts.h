@@ -58,8 +58,8 @@ bool ReadNameEntryLine(std::string_view line, NameEntryLine* entry);
 bool IsBlankLine(std::string_view line);
 // A rule: three or more of one of "-", "=", "*", "_" and nothing else but spaces and tabs.
 bool IsRuleLine(std::string_view line);
-// The first word of a line that begins at column 1 looks like a file name: a dot with one to
-// four letters or digits after it, and something before it.
+// The first word of a line that begins at column 1 looks like a file name, a DOS name or a
+// longer one: a dot with one to six letters or digits after it, and something before it.
 bool LooksLikeFileName(std::string_view word);
 
 // The layout of a listing from its first kDetectionLines lines that are not blank, rules aside:

@@ -4,8 +4,13 @@
 // and said so; and the same database as without option A for a listing in exact DIR layout.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,6 +244,245 @@ INSTANTIATE_TEST_SUITE_P(
                    {"350 Point game", "256K RAM upgrade", "Other", "Fourth"},
                    "read as name + description, sizes from the files beside it"}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+// --- What is left out, and said so --------------------------------------------------------
+
+TEST_F(AnyLayoutBuildTest, NamesThatAreNoDosNamesAndEntriesWithoutSizeAreLeftOutAndCounted) {
+  memory_.SetFile("cd/area1/kept.zip", "abc");
+  ASSERT_EQ(Build({"LONGNAMEFORAMIGA.lha  502K  a name no DOS board can list", "\tits second line",
+                   "KEPT.ZIP  Kept", "GONE.ZIP  Not on the CD", "another.guide  Amiga",
+                   "TOOLONGNAME.ZIP  Nine before the dot", "THIRD.LONG  Four after it",
+                   "LAST.ZIP  Missing too"}),
+            0);
+
+  EXPECT_EQ(Summaries(RecordsIn(memory_)), std::vector<std::string>{Stored("KEPT.ZIP", "3", 0, 1)});
+  EXPECT_EQ(DescriptionsIn(memory_), std::vector<std::string>{"Kept"});
+  const std::string at = "veldan: " + kListing;
+  EXPECT_EQ(
+      ErrorLines(),
+      (std::vector<std::string>{
+          at + ": 1 entry, 1 description line, for DIR1, read as name + description, sizes "
+               "from the files beside it",
+          at + ":1: warning: 4 entries are left out, their names are no DOS file names "
+               "(8.3): \"LONGNAMEFORAMIGA.lha\" (line 1), \"another.guide\" (line 5), "
+               "\"TOOLONGNAME.ZIP\" (line 6) and 1 more",
+          at + ":4: warning: 2 entries are left out, with no size in the listing and no "
+               "file of their name beside it: \"GONE.ZIP\" (line 4), \"LAST.ZIP\" (line 8)"}));
+}
+
+TEST_F(AnyLayoutBuildTest, LinesTheReadingCouldNotPlaceAreReported) {
+  ASSERT_EQ(Build({"   a description line with no entry above it", EntryLine("FOO.ZIP", "1", "Foo"),
+                   "BAD.ZIP        12  13-45-95  a date that is none", "  under no entry",
+                   EntryLine("BAR.ZIP", "2", "Bar")}),
+            0);
+
+  EXPECT_EQ(Summaries(RecordsIn(memory_)),
+            (std::vector<std::string>{Stored("FOO.ZIP", "1", 0, 1), Stored("BAR.ZIP", "2", 1, 1)}));
+  const std::string at = "veldan: " + kListing;
+  EXPECT_EQ(
+      ErrorLines(),
+      (std::vector<std::string>{
+          at + ": 2 entries, 2 description lines, for DIR1, read as the DIR layout",
+          at + ":3: warning: 1 line looks like an entry line but is not read as one: \"BAD.ZIP "
+               "       12  13-45-95  a date that is none\" (line 3)",
+          at + ":1: warning: 2 description lines have no entry above them and are skipped: "
+               "\"   a description line with no entry above it\" (line 1), \"  under no "
+               "entry\" (line 4)"}));
+}
+
+// Junk is worse than nothing: prose stores no entry, and says why.
+TEST_F(AnyLayoutBuildTest, ListingNoLayoutFitsStoresNothing) {
+  const std::vector<std::string> prose = {
+      "This CD holds the best shareware of the year.", "Thank you for buying it.", "",
+      "Call our board at 555-1234 (c) 1995", EntryLine("FOO.ZIP", "1", "The one entry")};
+  EXPECT_EQ(Build(prose), 211);
+  EXPECT_EQ(ErrorLines()[1],
+            "veldan: " + kListing +
+                ": warning: no layout fits its first lines (1 of the 4 lines at column 1 begin "
+                "with a file name): nothing of this listing is stored");
+
+  memory_.SetFile("cd/other.lst", DosText({EntryLine("BAR.ZIP", "2", "Bar")}));
+  memory_.SetFile("CD.CFG", DosText({"FILE=" + kListing + ",DIR1", "FILE=CD\\OTHER.LST,DIR1"}));
+  ASSERT_EQ(BuildRaw(), 0);
+  EXPECT_EQ(Summaries(RecordsIn(memory_)), std::vector<std::string>{Stored("BAR.ZIP", "2", 0, 1)});
+}
+
+// The DIR layout as the column rule reads it: option A changes not a byte of the database.
+TEST_F(AnyLayoutBuildTest, ExactDirLayoutGivesTheSameDatabaseAsWithoutOptionA) {
+  const std::vector<std::string> listing = {
+      EntryLine("FOO.ZIP", "123,456", "Great game"),
+      Continuation("| Second line  "),
+      Continuation("|" + std::string(49, 'x')),
+      EntryLine("BAR.ZIP", "99", ""),
+      EntryLine("12345678.123", "12345678", std::string(50, 'y')),
+      Continuation("|   indented"),
+      EntryLine("LAST.ZIP", "234,567", "Last")};
+  ASSERT_EQ(Build(listing, false), 0);
+  const std::string database = memory_.File(kDatabaseFileName);
+  const std::string store = memory_.File(kDescriptionFileName);
+  ASSERT_EQ(RecordsIn(memory_).size(), 4u);
+
+  ASSERT_EQ(Build(listing, true), 0);
+
+  EXPECT_EQ(memory_.File(kDatabaseFileName), database);
+  EXPECT_EQ(memory_.File(kDescriptionFileName), store);
+}
+
+// --- Real listings ---------------------------------------------------------------------
+
+struct Pinned {
+  std::size_t index;  // of the record
+  const char* name;
+  const char* size;  // "" for one from the file beside, which the test makes 1 byte long
+  const char* first_words;
+};
+
+struct SampleCase {
+  const char* file;
+  std::size_t entries;
+  const char* read_as;
+  std::vector<Pinned> pinned;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.file; }
+
+// The bytes of the sample `file`, or nothing when the samples are not there.
+std::optional<std::string> SampleBytes(const std::string& file) {
+  const std::string path = std::string(VELDAN_SOURCE_DIR) + "/../shared/samples/" + file;
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The names a careful reader sees, read apart from the program: the first word of every line
+// at column 1 that is NAME.EXT, upper-cased, in order.
+std::vector<std::string> ListedNames(const std::string& bytes) {
+  static const std::regex kEntry("^([A-Za-z0-9_][^ \t.]*\\.[A-Za-z0-9]{1,3})([ \t\r]|$)");
+  std::vector<std::string> names;
+  std::istringstream lines(bytes.substr(0, bytes.find('\x1a')));
+  std::string line;
+  while (std::getline(lines, line)) {  // CR LF lines: the CR stays, the pattern allows it
+    std::smatch match;
+    if (std::regex_search(line, match, kEntry)) {
+      std::string name = match[1];
+      for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+class AnyLayoutSampleTest : public AnyLayoutBuildTest,
+                            public ::testing::WithParamInterface<SampleCase> {};
+
+TEST_P(AnyLayoutSampleTest, StoresEveryListedEntryAndNothingElse) {
+  const SampleCase& c = GetParam();
+  const std::optional<std::string> bytes = SampleBytes(c.file);
+  if (!bytes)
+    GTEST_SKIP() << "the sample listings are not there: " << VELDAN_SOURCE_DIR
+                 << "/../shared/samples";
+  memory_.SetFile(kListingOnDisk, *bytes);
+  // The CD's files beside the listing, one byte each, named in lower case.
+  const std::vector<std::string> names = ListedNames(*bytes);
+  for (const std::string& name : names) {
+    std::string lower = name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if ("cd/area1/" + lower != kListingOnDisk)  // one lists FILES.BBS, the listing itself
+      memory_.SetFile("cd/area1/" + lower, "x");
+  }
+
+  ASSERT_EQ(BuildRaw(), 0) << console_.errors();
+
+  const std::vector<FileRecord> records = RecordsIn(memory_);
+  const std::vector<std::string> store = DescriptionsIn(memory_);
+  EXPECT_EQ(names.size(), c.entries);
+  std::vector<std::string> stored_names;
+  for (const FileRecord& record : records) stored_names.push_back(record.FileName.str());
+  EXPECT_EQ(stored_names, names);
+  int next_line = 0;
+  for (const FileRecord& record : records) {
+    SCOPED_TRACE(record.FileName.str());
+    ASSERT_EQ(record.MsgStart, next_line);
+    next_line += record.MsgCount;
+    for (int i = 1; i < record.MsgCount; ++i)
+      EXPECT_EQ(store[static_cast<std::size_t>(record.MsgStart + i)].rfind("|", 0), 0u);
+  }
+  EXPECT_EQ(static_cast<std::size_t>(next_line), store.size());
+  for (const Pinned& pin : c.pinned) {
+    SCOPED_TRACE(pin.name);
+    ASSERT_LT(pin.index, records.size());
+    const FileRecord& record = records[pin.index];
+    EXPECT_EQ(record.FileName.str(), pin.name);
+    EXPECT_EQ(record.Size.str(), *pin.size == 0 ? "1" : pin.size);
+    EXPECT_EQ(store[static_cast<std::size_t>(record.MsgStart)].rfind(pin.first_words, 0), 0u)
+        << store[static_cast<std::size_t>(record.MsgStart)];
+  }
+  EXPECT_NE(SummaryLine().find(c.read_as), std::string::npos) << SummaryLine();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, AnyLayoutSampleTest,
+    ::testing::Values(
+        SampleCase{"files_bbs-expanding_your_bbs-david_wolfe-1995.bbs",
+                   255,
+                   "read as the DIR layout, its dates out of column or in other forms",
+                   {{0, "1LINE14B.ZIP", "55475", "{THP}'s One Liners Door v1.4b"},
+                    {4, "10CD104.ZIP", "88638", "*** VIP*10C Game Door"},
+                    {254, "MW19G.ZIP", "404188", "MECHWARS v1.9G"}}},
+        SampleCase{"files_bbs-night_owl_7-1992.bbs",
+                   104,
+                   "read as name + description with download counters, sizes from the files "
+                   "beside it",
+                   {{0, "1WOLF3D.ZIP", "", "Wolfenstein 3-D - Shareware demo version"},
+                    {103, "ZPELR200.ZIP", "", "Zpeller 2.00 Spelling"}}},
+        SampleCase{"files_bbs-unknown1.bbs",
+                   70,
+                   "read as name + description with dates, sizes from the files beside it",
+                   {{0, "15_GOAT.ZIP", "", "PCX Graphics of A Goat Ram"},
+                    {23, "CLIPS1.ZIP", "", "PCX Clip Art Collection - B&W Images"},
+                    {69, "WI.ZIP", "", "Clipart Image of Wisconsin Map"}}},
+        SampleCase{"files_bbs-cpm_cdrom-walnut_creek-1994.bbs",
+                   246,
+                   "read as name + description, sizes from the files beside it",
+                   {{0, "256CRKT.UPD", "", "Corrected 256K Kaypro RAM circuit"},
+                    {10, "AUTOBOOT.WS", "", ""},
+                    {245, "WSKP.ARK", "", "Redefine keypad for Kaypro/WordStar"}}},
+        SampleCase{"files_bbs-gus_archive-toastednet_org.bbs",
+                   48,
+                   "read as name + description with download counters, sizes from the files "
+                   "beside it",
+                   {{0, "ZONE66G.ZIP", "", "**ZONE 66** Add-on Gravis Ultrasound"},
+                    {47, "AILPATCH.ZIP", "", "[SBC_GUS] Patch for new SB"}}}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) {
+      std::string name = info.param.file;
+      name = name.substr(10, name.find('-', 10) - 10);  // after "files_bbs-"
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+          c = '_';
+      }
+      return name;
+    });
+
+// Without the files beside it a size-less listing can store nothing: every entry is left out
+// and counted.
+TEST_F(AnyLayoutBuildTest, SampleWithoutTheFilesBesideItStoresNoEntry) {
+  const std::optional<std::string> bytes = SampleBytes("files_bbs-cpm_cdrom-walnut_creek-1994.bbs");
+  if (!bytes)
+    GTEST_SKIP() << "the sample listings are not there: " << VELDAN_SOURCE_DIR
+                 << "/../shared/samples";
+  memory_.SetFile(kListingOnDisk, *bytes);
+
+  EXPECT_EQ(BuildRaw(), 211);
+
+  EXPECT_EQ(ErrorLines()[1],
+            "veldan: " + kListing +
+                ":6: warning: 246 entries are left out, with no size in the listing and no file of "
+                "their name beside it: \"256CRKT.UPD\" (line 6), \"256NEW.ANS\" (line 7), "
+                "\"84KP256.LBR\" (line 8) and 243 more");
+}
 
 }  // namespace
 }  // namespace veldan
