@@ -56,50 +56,67 @@ void WarnSkipped(std::vector<std::string>& lines, const std::string& listing,
                           Plural(skipped.count, one, many) + ": " + Listed(skipped)));
 }
 
+// Between the reading and the store: the sizes of the files beside the listing.
+class SizingSink : public EntrySink {
+ public:
+  SizingSink(FileSystem& fs, const std::string& listing, EntryStore& store, AnyLayoutRead& read)
+      : fs_(fs), directory_(DirectoryOf(listing)), store_(store), read_(read) {}
+
+  bool Take(const EntryRead& entry) override {
+    std::string_view size = entry.size;
+    if (size.empty()) {
+      size_ = SizeBeside(fs_, directory_, std::string(entry.name));
+      if (size_.empty()) {
+        read_.no_size.Add(entry.line, entry.name);
+        return true;
+      }
+      size = size_;
+      ++read_.sizes_from_files;
+    }
+    if (!store_.Store(entry.name, size, *entry.description)) {
+      read_.full = true;
+      return false;
+    }
+    ++read_.entries;
+    read_.description_lines += static_cast<int>(entry.description->size());
+    return true;
+  }
+
+ private:
+  FileSystem& fs_;
+  const std::string directory_;
+  EntryStore& store_;
+  AnyLayoutRead& read_;
+  std::string size_;
+};
+
 }  // namespace
 
-AnyLayoutRead ReadListingInAnyLayout(FileSystem& fs, const std::string& name) {
-  std::vector<std::string> lines;
-  TextReader reader(fs, name, FileRole::kListing);
-  Line line;
-  while (reader.ReadLine(line)) lines.emplace_back(line.view());
-  reader.Close();
-
+AnyLayoutRead ReadListingInAnyLayout(FileSystem& fs, const std::string& name, EntryStore& store) {
   AnyLayoutRead read;
-  read.listing = ReadAnyLayout(lines);
-  const std::string directory = DirectoryOf(name);
-  std::vector<AnyLayoutEntry>& entries = read.listing.entries;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    AnyLayoutEntry& entry = entries[i];
-    if (entry.size.empty()) {
-      entry.size = SizeBeside(fs, directory, entry.name);
-      if (entry.size.empty()) {
-        read.no_size.Add(entry.line, entry.name);
-        continue;
-      }
-      ++read.sizes_from_files;
-    }
-    if (kept != i)
-      entries[kept] = std::move(entry);
-    ++kept;
-  }
-  entries.resize(kept);
+  SizingSink sink(fs, name, store, read);
+  AnyLayoutReader reader(sink);
+  TextReader listing(fs, name, FileRole::kListing);
+  // Two buffers in turn: the reader may still look at the line before.
+  Line lines[2];
+  bool going = true;
+  for (int at = 0; going && listing.ReadLine(lines[at]); at ^= 1)
+    going = reader.Feed(lines[at].view());
+  listing.Close();
+  if (going)
+    reader.Finish();
+  read.layout = reader.layout();
+  read.skipped = reader.skipped();
   return read;
 }
 
 std::vector<std::string> AnyLayoutReport(const std::string& listing, const std::string& dir_file,
                                          const AnyLayoutRead& read) {
-  const AnyLayoutListing& reading = read.listing;
-  int description_lines = 0;
-  for (const AnyLayoutEntry& entry : reading.entries)
-    description_lines += static_cast<int>(entry.description.size());
-  std::string summary = "veldan: " + listing + ": " +
-                        Plural(static_cast<int>(reading.entries.size()), "entry", "entries") +
-                        ", " + Plural(description_lines, "description line", "description lines") +
-                        ", for " + dir_file;
+  std::string summary =
+      "veldan: " + listing + ": " + Plural(read.entries, "entry", "entries") + ", " +
+      Plural(read.description_lines, "description line", "description lines") + ", for " + dir_file;
   std::vector<std::string> lines;
-  const ListingLayout& layout = reading.layout;
+  const ListingLayout& layout = read.layout;
   if (layout.family == LayoutFamily::kNone) {
     lines.push_back(summary);
     lines.push_back(
@@ -113,20 +130,20 @@ std::vector<std::string> AnyLayoutReport(const std::string& listing, const std::
   if (read.sizes_from_files > 0)
     summary += ", sizes from the files beside it";
   lines.push_back(summary);
-  WarnSkipped(lines, listing, reading.not_dos_names,
+  WarnSkipped(lines, listing, read.skipped.not_dos_names,
               "entry is left out, its name is no DOS file name (8.3)",
               "entries are left out, their names are no DOS file names (8.3)");
   WarnSkipped(lines, listing, read.no_size,
               "entry is left out, with no size in the listing and no file of its name beside it",
               "entries are left out, with no size in the listing and no file of their name "
               "beside it");
-  WarnSkipped(lines, listing, reading.entry_like,
+  WarnSkipped(lines, listing, read.skipped.entry_like,
               "line looks like an entry line but is not read as one",
               "lines look like entry lines but are not read as one");
-  WarnSkipped(lines, listing, reading.no_entry_above,
+  WarnSkipped(lines, listing, read.skipped.no_entry_above,
               "description line has no entry above it and is skipped",
               "description lines have no entry above them and are skipped");
-  WarnSkipped(lines, listing, reading.headings,
+  WarnSkipped(lines, listing, read.skipped.headings,
               "line led by one space is read as a heading and skipped",
               "lines led by one space are read as headings and skipped");
   return lines;

@@ -232,22 +232,27 @@ bool Builder::ReadListing(const FileLine& file_line) {
 
 // Only the entries the reading found are stored: a line it could not place stores nothing.
 bool Builder::ReadAnyLayoutListing(const FileLine& file_line) {
-  const AnyLayoutRead read = ReadListingInAnyLayout(platform_.fs, file_line.listing.str());
-  for (const AnyLayoutEntry& entry : read.listing.entries) {
-    const std::vector<std::string>& lines = entry.description;
-    if (!AddEntry(entry.name, entry.size, lines.front()))
-      return false;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
-      if (!AddContinuation(lines[i]))
+  struct BuilderStore : EntryStore {
+    explicit BuilderStore(Builder& builder) : builder(builder) {}
+    bool Store(std::string_view name, std::string_view size,
+               const std::vector<std::string_view>& description) override {
+      if (!builder.AddEntry(name, size, description.front()))
         return false;
+      for (std::size_t i = 1; i < description.size(); ++i) {
+        if (!builder.AddContinuation(description[i]))
+          return false;
+      }
+      return true;
     }
-  }
+    Builder& builder;
+  } store(*this);
+  const AnyLayoutRead read = ReadListingInAnyLayout(platform_.fs, file_line.listing.str(), store);
   WritePending();
   for (const std::string& report :
        AnyLayoutReport(file_line.listing.str(), file_line.dir_file.str(), read)) {
     platform_.console.WriteDiagnostic(report);
   }
-  return true;
+  return !read.full;
 }
 
 // The store goes to disk first, so that no durable record points past its lines. The names

@@ -86,15 +86,43 @@ const char* NameProblem(std::string_view name, char* bad) {
   return dot == 0 || dot > 8 || name.size() - dot - 1 > 3 ? "is not 8.3" : nullptr;
 }
 
-bool IsDosName(std::string_view name) {
-  char bad = 0;
-  return NameProblem(name, &bad) == nullptr;
+namespace {
+
+// IsDosName's one pass, with no branch per character: the classes are counted as in
+// NameProblem. With kCopy it also writes the name upper-cased into `upper`.
+template <bool kCopy>
+bool CheckDosName(std::string_view name, char* upper) {
+  const std::size_t size = name.size();
+  if (size == 0 || size > 12)
+    return false;
+  std::uint64_t counts = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    counts += kNameClasses[c];
+    if (kCopy)
+      upper[i] = static_cast<char>(c - ((static_cast<unsigned>(c - 'a') < 26u) << 5));
+  }
+  constexpr std::uint64_t kAllowed = (std::uint64_t{255} << (8 * kLetterOrDigit)) |
+                                     (std::uint64_t{255} << (8 * kPunctuation)) |
+                                     (std::uint64_t{255} << (8 * kDot));
+  if ((counts & ~kAllowed) != 0 || CountOf(counts, kLetterOrDigit) == 0)
+    return false;
+  const unsigned dots = CountOf(counts, kDot);
+  if (dots == 0)
+    return size <= 8;
+  if (dots > 1)
+    return false;
+  std::size_t dot = size - 1;
+  while (name[dot] != '.') --dot;
+  return dot != 0 && dot <= 8 && size - dot - 1 <= 3;
 }
 
-bool IsListingSize(std::string_view text) {
-  if (text.empty() || !IsDigit(text.front()) || !IsDigit(text.back()))
-    return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == ','; });
+}  // namespace
+
+bool IsDosName(std::string_view name) { return CheckDosName<false>(name, nullptr); }
+
+bool UpperCasedDosName(std::string_view name, char* upper) {
+  return CheckDosName<true>(name, upper);
 }
 
 std::size_t DateAt(std::string_view text, std::size_t at) {

@@ -17,10 +17,21 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 extern const char* const kBadCharacter;
 const char* NameProblem(std::string_view name, char* bad);
 bool IsDosName(std::string_view name);
+// IsDosName, and when true `upper` (room for 12) holds the name with its small letters made
+// capital.
+bool UpperCasedDosName(std::string_view name, char* upper);
 
 // Whether `text` is a size as a listing writes it: digits, with or without thousands commas
 // ("1,234,567"), never a comma first or last.
-bool IsListingSize(std::string_view text);
+inline bool IsListingSize(std::string_view text) {
+  if (text.empty() || !IsDigit(text.front()) || !IsDigit(text.back()))
+    return false;
+  for (const char c : text) {
+    if (!IsDigit(c) && c != ',')
+      return false;
+  }
+  return true;
+}
 
 // Whether `text` at `at` holds a date NN-NN-NN or NN/NN/NN (a year of four digits too),
 // followed by a space or the end; its length, 0 when there is none. The lint's test of a date

@@ -7,6 +7,7 @@
 
 #include "database/dos_fields.h"
 #include "database/listing_layout.h"
+#include "support/text_helpers.h"
 
 namespace veldan {
 namespace {
@@ -85,6 +86,17 @@ LeadToken MostLeadToken(const std::vector<std::string_view>& entry_lines) {
 bool IsBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), IsWhite); }
 
 bool IsRuleLine(std::string_view line) {
+  // Most lines are told apart by their first character.
+  const std::size_t first = SkipWhite(line, 0);
+  if (first == line.size())
+    return false;
+  switch (line[first]) {
+    case '-':
+    case '=':
+    case '*':
+    case '_': break;
+    default: return false;
+  }
   const std::string_view text = TrimWhite(line);
   if (text.size() < 3 || std::string_view("-=*_").find(text.front()) == std::string_view::npos)
     return false;
@@ -102,9 +114,67 @@ bool LooksLikeFileName(std::string_view word) {
                      IsAlphanumeric);
 }
 
+namespace {
+
+// What ListingDateAt(line, at) == 8 with a "-" after the month says: MM-DD-YY at `at`,
+// followed by a space, a tab or the end (told in a few steps, for every entry line).
+bool IsExactDate(std::string_view line, std::size_t at) {
+  const char* const date = line.data() + at;
+  const auto number = [](const char* digits) {
+    return IsDigit(digits[0]) && IsDigit(digits[1]) ? (digits[0] - '0') * 10 + (digits[1] - '0')
+                                                    : -1;
+  };
+  const int month = number(date), day = number(date + 3);
+  return date[2] == '-' && date[5] == '-' && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+         IsDigit(date[6]) && IsDigit(date[7]) &&
+         (line.size() == at + kListingDateWidth || IsWhite(date[kListingDateWidth]));
+}
+
+}  // namespace
+
+// The common case, a line in exact DIR layout, read by its columns as the column rule reads
+// it: a DOS name in columns 1-13, a size in 14-21, spaces, a date MM-DD-YY at column 24. A DOS
+// name holds no space and has at most 12 characters, so the name and the size are single words
+// and this reads what the word by word reading below would; anything else is left to that.
+bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name) {
+  constexpr std::size_t kDate = kListingDateColumn - 1;  // as an index
+  if (!IsEntryLine(line) || line.size() < kDate + kListingDateWidth || IsWhite(line[0]) ||
+      !IsWhite(line[kDate - 2]) || !IsWhite(line[kDate - 1]) || !IsExactDate(line, kDate)) {
+    return false;
+  }
+  // The size flush right to column 21: digits and commas back from there, then spaces.
+  constexpr std::size_t kSizeStart = kListingSizeColumn - 1,
+                        kSizeEnd = kSizeStart + kListingSizeWidth;
+  std::size_t size_start = kSizeEnd;
+  while (size_start > kSizeStart && (IsDigit(line[size_start - 1]) || line[size_start - 1] == ','))
+    --size_start;
+  const std::string_view size = line.substr(size_start, kSizeEnd - size_start);
+  if (size.empty() || !IsDigit(size.front()) || !IsDigit(size.back()))
+    return false;
+  for (std::size_t i = kSizeStart; i < size_start; ++i) {
+    if (line[i] != ' ')
+      return false;
+  }
+  const std::string_view name = TrimSpaces(Columns(line, kListingNameColumn, kListingNameWidth));
+  if (!UpperCasedDosName(name, upper_name))
+    return false;
+  std::size_t start = kDate + kListingDateWidth;
+  while (start < line.size() && IsWhite(line[start])) ++start;
+  std::size_t end = line.size();
+  while (end > start && IsWhite(line[end - 1])) --end;
+  entry->name = std::string_view(upper_name, name.size());
+  entry->size = size;
+  entry->description = line.substr(start, end - start);
+  entry->directory_row = false;
+  entry->exact = true;
+  entry->dos_name = true;
+  return true;
+}
+
 bool ReadDirEntryLine(std::string_view line, DirEntryLine* entry) {
   if (line.empty() || IsWhite(line.front()))
     return false;
+
   const std::size_t name_end = WordEnd(line, 0);
   *entry = DirEntryLine{};
   entry->name = line.substr(0, name_end);
@@ -167,12 +237,14 @@ ListingLayout DetectLayout(const std::vector<std::string>& lines) {
     ++layout.column_one_lines;
     DirEntryLine dir;
     // The name does not decide the layout: one that is no DOS name is left out, and said so.
+    // A line that fits the DIR family fits name + description too.
     if (ReadDirEntryLine(line, &dir)) {
       ++dir_lines;
       dir_exact += dir.exact || dir.directory_row;
-    }
-    if (FitsNameDescription(line))
       name_lines.push_back(line);
+    } else if (FitsNameDescription(line)) {
+      name_lines.push_back(line);
+    }
   }
   layout.name_lines = static_cast<int>(name_lines.size());
   const int candidates = layout.column_one_lines;
@@ -180,7 +252,6 @@ ListingLayout DetectLayout(const std::vector<std::string>& lines) {
   if (dir_lines * 2 > candidates) {
     layout.family = LayoutFamily::kDir;
     layout.exact = dir_exact == dir_lines;
-    layout.name_lines = std::max(layout.name_lines, dir_lines);
   } else if (layout.name_lines * 2 > candidates) {
     layout.family = LayoutFamily::kNameDescription;
     layout.token = MostLeadToken(name_lines);

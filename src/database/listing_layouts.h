@@ -39,8 +39,15 @@ struct DirEntryLine {
   std::string_view description;
   bool directory_row = false;  // "<DIR>" in place of the size: not an entry
   bool exact = false;          // the column rule reads it alike (date MM-DD-YY at column 24)
+  // The name is known to be a DOS name and `name` is upper-cased (false: not looked at, `name`
+  // as written).
+  bool dos_name = false;
 };
 bool ReadDirEntryLine(std::string_view line, DirEntryLine* entry);
+// The same for a line in exact DIR layout, faster, with the name checked as a DOS name and
+// written upper-cased into `upper_name` (room for 12), where `name` then points; false for any
+// other line, which ReadDirEntryLine may still read.
+bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name);
 
 // A line of the name + description family that begins with a name; the token is the first
 // word after it, which the caller keeps or gives back to the text as the listing's LeadToken
