@@ -7,9 +7,12 @@
 #include <algorithm>
 
 #include "database/dos_fields.h"
+#include "database/records.h"
 
 namespace veldan {
 namespace {
+
+constexpr std::size_t kDescriptionWidth = decltype(DescriptionRecord::Text)::kCapacity;
 
 // `name` with its small letters made capital, in `buffer`.
 std::string_view UpperCased(std::string_view name, std::array<char, 256>& buffer) {
@@ -88,9 +91,9 @@ bool AnyLayoutReader::Finish() {
 // The layout from the lines kept so far, which are then read as every later one.
 bool AnyLayoutReader::Decide() {
   decided_ = true;
-  layout_ = DetectLayout(first_lines_);
   const std::vector<std::string> lines = std::move(first_lines_);
   first_lines_ = {};
+  layout_ = DetectLayout(std::vector<std::string_view>(lines.begin(), lines.end()));
   for (const std::string& line : lines) {
     if (!Read(line))
       return false;
@@ -144,7 +147,7 @@ void AnyLayoutReader::ReadColumnOne(std::string_view line) {
 void AnyLayoutReader::ReadDirLine(std::string_view line) {
   DirEntryLine entry;
   if (ReadExactDirLine(line, &entry, name_buffer_.data())) {  // the common case
-    Open(entry.name, entry.size, entry.description);
+    Open(entry.name, entry.size, entry.description, true);
     return;
   }
   if (!ReadDirEntryLine(line, &entry)) {
@@ -190,11 +193,12 @@ void AnyLayoutReader::ReadNameLine(std::string_view line) {
        text);
 }
 
-void AnyLayoutReader::Open(std::string_view name, std::string_view size, std::string_view text) {
+void AnyLayoutReader::Open(std::string_view name, std::string_view size, std::string_view text,
+                           bool upper) {
   open_ = true;
   persisted_ = false;
   entry_number_ = number_;
-  name_ = name.data() == name_buffer_.data() ? name : UpperCased(name, name_buffer_);
+  name_ = upper ? name : UpperCased(name, name_buffer_);
   size_ = WithoutCommas(size, size_buffer_);
   text_ = text;
   continuation_count_ = 0;
@@ -212,13 +216,19 @@ bool AnyLayoutReader::Close() {
   if (!open_)
     return true;
   open_ = false;
-  description_.Make(text_, continuations_, continuation_count_);
+  const std::vector<std::string_view>* description = &one_line_;
+  if (continuation_count_ == 0 && text_.size() <= kDescriptionWidth) {  // the common case
+    one_line_[0] = text_;
+  } else {
+    description_.Make(text_, continuations_, continuation_count_);
+    description = &description_.lines();
+  }
   ++entries_;
   EntryRead entry;
   entry.line = entry_number_;
   entry.name = name_;
   entry.size = size_;
-  entry.description = &description_.lines();
+  entry.description = description;
   if (sink_.Take(entry))
     return true;
   stopped_ = true;

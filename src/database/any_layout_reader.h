@@ -72,7 +72,9 @@ class AnyLayoutReader {
   void ReadColumnOne(std::string_view line);
   void ReadDirLine(std::string_view line);
   void ReadNameLine(std::string_view line);
-  void Open(std::string_view name, std::string_view size, std::string_view text);
+  // `upper`: the name is upper-cased already.
+  void Open(std::string_view name, std::string_view size, std::string_view text,
+            bool upper = false);
   bool Close();
 
   EntrySink& sink_;
@@ -98,6 +100,7 @@ class AnyLayoutReader {
   std::vector<std::string> continuations_;  // the first continuation_count_ in use
   std::size_t continuation_count_ = 0;
   DescriptionLines description_;
+  std::vector<std::string_view> one_line_ = {{}};  // a description of one line as it is
 };
 
 // An entry with its own copies, for tests and the fuzz target.

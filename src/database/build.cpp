@@ -128,7 +128,10 @@ class Builder {
   // Reads one listing; false when the description store is full.
   bool ReadListing(const FileLine& file_line);
   bool ReadAnyLayoutListing(const FileLine& file_line);
-  bool AddEntry(std::string_view name, std::string_view size, std::string_view description);
+  // An entry from `fields`, which has name(), size() and description(): EntryColumns, or the
+  // fields /A read.
+  template <typename Fields>
+  bool AddEntry(const Fields& fields);
   bool AddContinuation(std::string_view text);
   void AddDescription(std::string_view text);
   void WritePending();
@@ -176,17 +179,18 @@ void Builder::WritePending() {
   pending_ = false;
 }
 
-bool Builder::AddEntry(std::string_view name, std::string_view size, std::string_view description) {
+template <typename Fields>
+bool Builder::AddEntry(const Fields& fields) {
   if (store_.Count() >= kMaxRecords)
     return false;
   ++result_.entries;
   WritePending();
   PutInt16Field(static_cast<std::int16_t>(store_.Count()), record_.data() + kMsgStartOffset);
   msg_count_ = 1;
-  PutTextField<12>(name, record_.data() + kFileNameOffset);
-  PutTextField<12>(size, record_.data() + kSizeOffset);
+  PutTextField<12>(fields.name(), record_.data() + kFileNameOffset);
+  PutTextField<12>(fields.size(), record_.data() + kSizeOffset);
   StampBuildDay();
-  AddDescription(description);
+  AddDescription(fields.description());
   pending_ = true;
   return true;
 }
@@ -215,7 +219,7 @@ bool Builder::ReadListing(const FileLine& file_line) {
   while (listing.ReadLine(line)) {
     if (IsEntryLine(line.view())) {
       const EntryColumns entry(line.view());
-      if (!AddEntry(entry.name(), entry.size(), entry.description()))
+      if (!AddEntry(entry))
         return false;
       lint.FeedEntry(line, entry);
     } else {
@@ -236,7 +240,13 @@ bool Builder::ReadAnyLayoutListing(const FileLine& file_line) {
     explicit BuilderStore(Builder& builder) : builder(builder) {}
     bool Store(std::string_view name, std::string_view size,
                const std::vector<std::string_view>& description) override {
-      if (!builder.AddEntry(name, size, description.front()))
+      struct Fields {
+        std::string_view name() const { return name_; }
+        std::string_view size() const { return size_; }
+        std::string_view description() const { return description_; }
+        std::string_view name_, size_, description_;
+      };
+      if (!builder.AddEntry(Fields{name, size, description.front()}))
         return false;
       for (std::size_t i = 1; i < description.size(); ++i) {
         if (!builder.AddContinuation(description[i]))

@@ -10,7 +10,16 @@ namespace veldan {
 namespace {
 
 // What a character is to a DOS file name.
-enum NameClass : unsigned { kNotAllowed, kLetterOrDigit, kPunctuation, kSpace, kWildcard, kDot };
+// A small letter is counted as a letter and once more as kSmallLetter.
+enum NameClass : unsigned {
+  kNotAllowed,
+  kLetterOrDigit,
+  kPunctuation,
+  kSpace,
+  kWildcard,
+  kDot,
+  kSmallLetter = 7
+};
 
 // Per character, a count of one in the eight bits of its class: summed over a name, they count
 // its characters of each class. A name comes from a line, so it has at most 255 characters and
@@ -27,6 +36,7 @@ constexpr std::array<std::uint64_t, 256> MakeNameClasses() {
         c >= 0x80 || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     classes[static_cast<std::size_t>(c)] = One(letter_or_digit ? kLetterOrDigit : kNotAllowed);
   }
+  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] += One(kSmallLetter);
   for (const char c : std::string_view("!#$%&'()-@^_`{}~"))
     classes[static_cast<unsigned char>(c)] = One(kPunctuation);
   classes[' '] = One(kSpace);
@@ -89,22 +99,18 @@ const char* NameProblem(std::string_view name, char* bad) {
 namespace {
 
 // IsDosName's one pass, with no branch per character: the classes are counted as in
-// NameProblem. With kCopy it also writes the name upper-cased into `upper`.
-template <bool kCopy>
-bool CheckDosName(std::string_view name, char* upper) {
+// NameProblem. `*lower` tells whether the name has small letters.
+bool CheckDosName(std::string_view name, bool* lower) {
   const std::size_t size = name.size();
   if (size == 0 || size > 12)
     return false;
   std::uint64_t counts = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    counts += kNameClasses[c];
-    if (kCopy)
-      upper[i] = static_cast<char>(c - ((static_cast<unsigned>(c - 'a') < 26u) << 5));
-  }
-  constexpr std::uint64_t kAllowed = (std::uint64_t{255} << (8 * kLetterOrDigit)) |
-                                     (std::uint64_t{255} << (8 * kPunctuation)) |
-                                     (std::uint64_t{255} << (8 * kDot));
+  for (std::size_t i = 0; i < size; ++i)
+    counts += kNameClasses[static_cast<unsigned char>(name[i])];
+  *lower = CountOf(counts, kSmallLetter) != 0;
+  constexpr std::uint64_t kAllowed =
+      (std::uint64_t{255} << (8 * kLetterOrDigit)) | (std::uint64_t{255} << (8 * kPunctuation)) |
+      (std::uint64_t{255} << (8 * kDot)) | (std::uint64_t{255} << (8 * kSmallLetter));
   if ((counts & ~kAllowed) != 0 || CountOf(counts, kLetterOrDigit) == 0)
     return false;
   const unsigned dots = CountOf(counts, kDot);
@@ -119,26 +125,25 @@ bool CheckDosName(std::string_view name, char* upper) {
 
 }  // namespace
 
-bool IsDosName(std::string_view name) { return CheckDosName<false>(name, nullptr); }
-
-bool UpperCasedDosName(std::string_view name, char* upper) {
-  return CheckDosName<true>(name, upper);
+bool IsDosName(std::string_view name) {
+  bool lower = false;
+  return CheckDosName(name, &lower);
 }
 
-std::size_t DateAt(std::string_view text, std::size_t at) {
-  if (at + 8 > text.size())
-    return 0;
-  const char* const date = text.data() + at;
-  const char separator = date[2];
-  if (!IsDigit(date[0]) || !IsDigit(date[1]) || (separator != '-' && separator != '/') ||
-      !IsDigit(date[3]) || !IsDigit(date[4]) || date[5] != separator || !IsDigit(date[6]) ||
-      !IsDigit(date[7])) {
-    return 0;
+bool UpperCasedDosName(std::string_view name, char* buffer, std::string_view* upper) {
+  bool lower = false;
+  if (!CheckDosName(name, &lower))
+    return false;
+  if (!lower) {
+    *upper = name;
+    return true;
   }
-  const std::size_t rest = text.size() - at;  // 8 or more
-  if (rest >= 10 && IsDigit(date[8]) && IsDigit(date[9]) && (rest == 10 || date[10] == ' '))
-    return 10;
-  return rest == 8 || date[8] == ' ' ? 8 : 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  *upper = std::string_view(buffer, name.size());
+  return true;
 }
 
 std::size_t ListingDateAt(std::string_view text, std::size_t at) {

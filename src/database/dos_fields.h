@@ -17,9 +17,9 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 extern const char* const kBadCharacter;
 const char* NameProblem(std::string_view name, char* bad);
 bool IsDosName(std::string_view name);
-// IsDosName, and when true `upper` (room for 12) holds the name with its small letters made
-// capital.
-bool UpperCasedDosName(std::string_view name, char* upper);
+// IsDosName, and when true `*upper` is the name with its small letters made capital: `name`
+// itself when it has none, else written into `buffer` (room for 12).
+bool UpperCasedDosName(std::string_view name, char* buffer, std::string_view* upper);
 
 // Whether `text` is a size as a listing writes it: digits, with or without thousands commas
 // ("1,234,567"), never a comma first or last.
@@ -36,7 +36,21 @@ inline bool IsListingSize(std::string_view text) {
 // Whether `text` at `at` holds a date NN-NN-NN or NN/NN/NN (a year of four digits too),
 // followed by a space or the end; its length, 0 when there is none. The lint's test of a date
 // in DIR layout.
-std::size_t DateAt(std::string_view text, std::size_t at);
+inline std::size_t DateAt(std::string_view text, std::size_t at) {
+  if (at + 8 > text.size())
+    return 0;
+  const char* const date = text.data() + at;
+  const char separator = date[2];
+  if (!IsDigit(date[0]) || !IsDigit(date[1]) || (separator != '-' && separator != '/') ||
+      !IsDigit(date[3]) || !IsDigit(date[4]) || date[5] != separator || !IsDigit(date[6]) ||
+      !IsDigit(date[7])) {
+    return 0;
+  }
+  const std::size_t rest = text.size() - at;  // 8 or more
+  if (rest >= 10 && IsDigit(date[8]) && IsDigit(date[9]) && (rest == 10 || date[10] == ' '))
+    return 10;
+  return rest == 8 || date[8] == ' ' ? 8 : 0;
+}
 
 // Whether `text` at `at` holds a date in any of the forms real listings use, followed by a
 // space, a tab or the end: MM-DD-YY, MM/DD/YY or MM.DD.YY with a year of 2, 3 (a generator's

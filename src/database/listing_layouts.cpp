@@ -119,15 +119,15 @@ namespace {
 // What ListingDateAt(line, at) == 8 with a "-" after the month says: MM-DD-YY at `at`,
 // followed by a space, a tab or the end (told in a few steps, for every entry line).
 bool IsExactDate(std::string_view line, std::size_t at) {
-  const char* const date = line.data() + at;
-  const auto number = [](const char* digits) {
-    return IsDigit(digits[0]) && IsDigit(digits[1]) ? (digits[0] - '0') * 10 + (digits[1] - '0')
-                                                    : -1;
-  };
-  const int month = number(date), day = number(date + 3);
-  return date[2] == '-' && date[5] == '-' && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
-         IsDigit(date[6]) && IsDigit(date[7]) &&
-         (line.size() == at + kListingDateWidth || IsWhite(date[kListingDateWidth]));
+  const unsigned char* const date = reinterpret_cast<const unsigned char*>(line.data()) + at;
+  const unsigned m1 = date[0] - '0', m2 = date[1] - '0', d1 = date[3] - '0', d2 = date[4] - '0';
+  if (m1 > 9 || m2 > 9 || d1 > 9 || d2 > 9 || date[2] != '-' || date[5] != '-' ||
+      static_cast<unsigned>(date[6] - '0') > 9 || static_cast<unsigned>(date[7] - '0') > 9) {
+    return false;
+  }
+  const unsigned month = m1 * 10 + m2, day = d1 * 10 + d2;
+  return month - 1 < 12 && day - 1 < 31 &&
+         (line.size() == at + kListingDateWidth || IsWhite(static_cast<char>(date[8])));
 }
 
 }  // namespace
@@ -156,13 +156,14 @@ bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_na
       return false;
   }
   const std::string_view name = TrimSpaces(Columns(line, kListingNameColumn, kListingNameWidth));
-  if (!UpperCasedDosName(name, upper_name))
+  std::string_view upper;
+  if (!UpperCasedDosName(name, upper_name, &upper))
     return false;
   std::size_t start = kDate + kListingDateWidth;
   while (start < line.size() && IsWhite(line[start])) ++start;
   std::size_t end = line.size();
   while (end > start && IsWhite(line[end - 1])) --end;
-  entry->name = std::string_view(upper_name, name.size());
+  entry->name = upper;
   entry->size = size;
   entry->description = line.substr(start, end - start);
   entry->directory_row = false;
@@ -221,12 +222,12 @@ bool ReadNameEntryLine(std::string_view line, NameEntryLine* entry) {
   return true;
 }
 
-ListingLayout DetectLayout(const std::vector<std::string>& lines) {
+ListingLayout DetectLayout(const std::vector<std::string_view>& lines) {
   ListingLayout layout;
   int dir_lines = 0, dir_exact = 0;
   std::vector<std::string_view> name_lines;
   int looked_at = 0;
-  for (const std::string& line : lines) {
+  for (const std::string_view line : lines) {
     if (looked_at == kDetectionLines)
       break;
     if (IsBlankLine(line))

@@ -45,8 +45,8 @@ struct DirEntryLine {
 };
 bool ReadDirEntryLine(std::string_view line, DirEntryLine* entry);
 // The same for a line in exact DIR layout, faster, with the name checked as a DOS name and
-// written upper-cased into `upper_name` (room for 12), where `name` then points; false for any
-// other line, which ReadDirEntryLine may still read.
+// upper-cased (written into `upper_name`, room for 12, when it has small letters); false for
+// any other line, which ReadDirEntryLine may still read.
 bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name);
 
 // A line of the name + description family that begins with a name; the token is the first
@@ -73,7 +73,7 @@ bool LooksLikeFileName(std::string_view word);
 // the DIR family when most of those at column 1 fit it (every such line fits name +
 // description too, so the DIR family wins a tie); otherwise name + description when most of
 // them begin with a file name; otherwise none.
-ListingLayout DetectLayout(const std::vector<std::string>& lines);
+ListingLayout DetectLayout(const std::vector<std::string_view>& lines);
 
 // "the DIR layout", "name + description with download counters" and the like.
 std::string LayoutName(const ListingLayout& layout);

@@ -108,8 +108,10 @@ void ListingLint::Warn(Kind kind, const std::string& text) {
 }
 
 void ListingLint::KeepForLayout(std::string_view line) {
-  if (static_cast<int>(first_lines_.size()) < kDetectionLines && !IsBlankLine(line))
-    first_lines_.emplace_back(line);
+  if (static_cast<int>(first_line_ends_.size()) < kDetectionLines && !IsBlankLine(line)) {
+    first_lines_.append(line);
+    first_line_ends_.push_back(first_lines_.size());
+  }
 }
 
 void ListingLint::FeedEntry(const Line& line, const EntryColumns& entry) {
@@ -260,7 +262,13 @@ std::vector<std::string> ListingLint::Report() const {
                                             "and cut to 50 (the first is line " +
                                             std::to_string(first_cut_) + ")"));
   }
-  const ListingLayout layout = DetectLayout(first_lines_);
+  std::vector<std::string_view> first_lines;
+  std::size_t start = 0;
+  for (const std::size_t end : first_line_ends_) {
+    first_lines.push_back(std::string_view(first_lines_).substr(start, end - start));
+    start = end;
+  }
+  const ListingLayout layout = DetectLayout(first_lines);
   if (layout.family != LayoutFamily::kNone &&
       !(layout.family == LayoutFamily::kDir && layout.exact)) {
     lines.push_back("veldan: " + listing_ + ": note: build with /A to read it as " +

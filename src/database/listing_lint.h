@@ -54,7 +54,8 @@ class ListingLint {
   void KeepForLayout(std::string_view line);
 
   std::string listing_;
-  std::vector<std::string> first_lines_;
+  std::string first_lines_;                   // one after the other
+  std::vector<std::size_t> first_line_ends_;  // where each ends in first_lines_
   std::string dir_file_;
   int number_ = 0;        // lines fed
   int entries_ = 0;       // of them entry lines
