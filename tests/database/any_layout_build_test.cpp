@@ -328,6 +328,26 @@ TEST_F(AnyLayoutBuildTest, ExactDirLayoutGivesTheSameDatabaseAsWithoutOptionA) {
   EXPECT_EQ(memory_.File(kDescriptionFileName), store);
 }
 
+// The store holds 32,768 description lines under /A too: the line past them stops the build
+// with 203 and replaces nothing, however the lines came about (here a wrapped description).
+TEST_F(AnyLayoutBuildTest, DescriptionLinesPastTheStoreStopWith203) {
+  std::vector<std::string> listing;
+  for (int i = 0; i < 16383; ++i)
+    listing.push_back(EntryLine("F" + std::to_string(i) + ".ZIP", "1", "x"));
+  // Two lines when wrapped: 16,383 + 1 entries and 16,385 lines so far, then one too many.
+  listing.push_back(EntryLine("LONG.ZIP", "1", std::string(30, 'y') + " " + std::string(30, 'z')));
+  ASSERT_EQ(Build(listing), 0);
+  EXPECT_EQ(DescriptionsIn(memory_).size(), 16385u);
+
+  for (int i = 0; i < 16383; ++i)
+    listing.push_back(EntryLine("G" + std::to_string(i) + ".ZIP", "1", "x"));
+  EXPECT_EQ(Build(listing), 0);  // 32,768 lines: full, not past
+  listing.push_back(EntryLine("LAST.ZIP", "1", "one too many"));
+
+  EXPECT_EQ(Build(listing), 203);
+  EXPECT_EQ(DescriptionsIn(memory_).size(), 32768u);  // the database of the build before
+}
+
 // --- Real listings ---------------------------------------------------------------------
 
 struct Pinned {
