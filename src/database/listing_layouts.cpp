@@ -186,8 +186,9 @@ bool ReadDirEntryLine(std::string_view line, DirEntryLine* entry) {
     entry->directory_row = true;
     return true;
   }
-  if (IsListingSize(second) && ListingDateAt(line, at) == 0) {
-    entry->size = second;
+  // A size rounded to kilobytes ("502K") is no size: the file's is taken instead.
+  if ((IsListingSize(second) || IsKSize(second)) && ListingDateAt(line, at) == 0) {
+    entry->size = IsKSize(second) ? std::string_view() : second;
     at = SkipWhite(line, end);
   }
   // The date stands where the column rule looks for it, or up to two columns either side.
