@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "database/any_layout_listing.h"
 #include "database/cdrom_configuration.h"
 #include "database/listed_names.h"
 #include "database/listing_layout.h"
@@ -56,13 +57,17 @@ class Builder {
  private:
   // Reads one listing; false when the description store is full.
   bool ReadListing(const FileLine& file_line);
+  bool ReadAnyLayoutListing(const FileLine& file_line, const ListedNames& listed);
   // The names the DIR file `dir_file` lists as the build starts, read once per build; none
   // under /D.
   const ListedNames& ListedIn(const std::string& dir_file);
   // The description lines stored so far (counted only, in a preview).
   std::int32_t StoredLines() const { return store_ ? store_->Count() : previewed_lines_; }
-  bool AddEntry(const EntryColumns& entry);
-  bool AddContinuation(const Line& line);
+  // An entry from `fields`, which has name(), size() and description(): EntryColumns, or the
+  // fields /A read.
+  template <typename Fields>
+  bool AddEntry(const Fields& fields);
+  bool AddContinuation(std::string_view text);
   void AddDescription(std::string_view text);
   void WritePending();
   void StampBuildDay();
@@ -111,36 +116,37 @@ void Builder::WritePending() {
   if (!pending_)
     return;
   PutInt16Field(msg_count_, record_.data() + kMsgCountOffset);
+  pending_ = false;
   if (!database_)
-    return;
+    return;  // a preview
   database_->AppendWith(
       [this](char* bytes) { std::copy_n(record_.data(), kFileRecordSize, bytes); });
-  pending_ = false;
 }
 
-bool Builder::AddEntry(const EntryColumns& entry) {
+template <typename Fields>
+bool Builder::AddEntry(const Fields& fields) {
   if (StoredLines() >= kMaxRecords)
     return false;
   ++result_.entries;
   WritePending();
   PutInt16Field(static_cast<std::int16_t>(StoredLines()), record_.data() + kMsgStartOffset);
   msg_count_ = 1;
-  PutTextField<12>(entry.name(), record_.data() + kFileNameOffset);
-  PutTextField<12>(entry.size(), record_.data() + kSizeOffset);
+  PutTextField<12>(fields.name(), record_.data() + kFileNameOffset);
+  PutTextField<12>(fields.size(), record_.data() + kSizeOffset);
   StampBuildDay();
-  AddDescription(entry.description());
+  AddDescription(fields.description());
   pending_ = true;
   return true;
 }
 
-bool Builder::AddContinuation(const Line& line) {
+bool Builder::AddContinuation(std::string_view text) {
   if (StoredLines() >= kMaxRecords || (pending_ && msg_count_ >= kMaxMsgCount)) {
     return false;
   }
   // Before the listing's first entry the line still goes into the store, unreferenced.
   if (pending_)
     ++msg_count_;
-  AddDescription(Columns(line.view(), kDescriptionColumn));
+  AddDescription(text);
   return true;
 }
 
@@ -158,8 +164,10 @@ bool Builder::ReadListing(const FileLine& file_line) {
   platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
   PutTextField<128>(file_line.dir_file.view(), record_.data() + kDirFileOffset);
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
-
   const ListedNames& listed = ListedIn(file_line.dir_file.str());
+  if (options_.any_layout)
+    return ReadAnyLayoutListing(file_line, listed);
+
   TextReader listing(platform_.fs, file_line.listing.str(), FileRole::kListing);
   ListingLint lint(file_line.listing.str(), file_line.dir_file.str());
   LeftOutEntries left_out;
@@ -180,7 +188,7 @@ bool Builder::ReadListing(const FileLine& file_line) {
       }
       lint.FeedEntry(line, entry);
     } else {
-      if (!leaving_out && !AddContinuation(line))
+      if (!leaving_out && !AddContinuation(Columns(line.view(), kListingDescriptionColumn)))
         return false;
       lint.FeedDescription(line);
     }
@@ -191,6 +199,47 @@ bool Builder::ReadListing(const FileLine& file_line) {
   left_out.AddTo(report, file_line.listing.str(), file_line.dir_file.str());
   for (const std::string& text : report) platform_.console.WriteDiagnostic(text);
   return true;
+}
+
+// Only the entries the reading found are stored: a line it could not place stores nothing.
+// Entries the DIR file lists already are left out as they are from a listing in the DIR layout.
+bool Builder::ReadAnyLayoutListing(const FileLine& file_line, const ListedNames& listed) {
+  struct BuilderStore : EntryStore {
+    BuilderStore(Builder& builder, const ListedNames& listed) : builder(builder), listed(listed) {}
+    bool Store(int line, std::string_view name, std::string_view size,
+               const std::vector<std::string_view>& description) override {
+      struct Fields {
+        std::string_view name() const { return name_; }
+        std::string_view size() const { return size_; }
+        std::string_view description() const { return description_; }
+        std::string_view name_, size_, description_;
+      };
+      if ((++stored & (kLinesPerBreakCheck - 1)) == 0)
+        builder.platform_.console.CheckBreak();
+      if (listed.Lists(name)) {
+        left_out.Note(name, line);
+        return true;
+      }
+      if (!builder.AddEntry(Fields{name, size, description.front()}))
+        return false;
+      for (std::size_t i = 1; i < description.size(); ++i) {
+        if (!builder.AddContinuation(description[i]))
+          return false;
+      }
+      return true;
+    }
+    Builder& builder;
+    const ListedNames& listed;
+    LeftOutEntries left_out;
+    int stored = 0;
+  } store(*this, listed);
+  const AnyLayoutRead read = ReadListingInAnyLayout(platform_.fs, file_line.listing.str(), store);
+  WritePending();
+  std::vector<std::string> report =
+      AnyLayoutReport(file_line.listing.str(), file_line.dir_file.str(), read);
+  store.left_out.AddTo(report, file_line.listing.str(), file_line.dir_file.str());
+  for (const std::string& text : report) platform_.console.WriteDiagnostic(text);
+  return !read.full;
 }
 
 // The store goes to disk first, so that no durable record points past its lines. The names

@@ -13,7 +13,9 @@ namespace veldan {
 struct BuildOptions {
   std::string cdrom_config_name;  // empty: the FILE= lines come from standard input
   bool recreate_dirs = false;     // empty each DIR file once the new database is in place
-  bool any_layout = false;        // option A: read the listings in any layout (not yet read)
+  // Option A: each listing is read in the layout found from its first lines
+  // (any_layout_listing.h); off, every listing is read by the column rule of the DIR layout.
+  bool any_layout = false;
   // The build preview (/I with /S): everything is read and reported as the build would, but no
   // file is created, changed or removed.
   bool preview = false;

@@ -1,30 +1,22 @@
 // DIR entry layout.
 #include "database/dir_entry.h"
 
+#include "database/listing_layout.h"
 #include "support/text_file.h"
 #include "support/text_helpers.h"
 
 namespace veldan {
-namespace {
-
-constexpr int kNameColumn = 1;
-constexpr int kSizeColumn = 16;
-constexpr int kSizeLastColumn = 21;
-constexpr int kDateColumn = 24;
-constexpr int kDescriptionColumn = 34;
-constexpr int kContinuationColumn = 32;
-
-}  // namespace
 
 Line EntryLine(const FileRecord& record, std::string_view date, std::string_view description) {
   Line line = Blanks();
-  line.Insert(record.FileName.view(), kNameColumn);
-  // The board reads the size from columns 14 to 21: a longer size must still end at 21.
+  line.Insert(record.FileName.view(), kWrittenNameColumn);
+  // The board reads the size from its size field: a longer size must still end at its last
+  // column.
   const int size_length = static_cast<int>(record.Size.size());
-  const int size_column = std::min(kSizeColumn, kSizeLastColumn + 1 - size_length);
+  const int size_column = std::min(kWrittenSizeColumn, kWrittenSizeLastColumn + 1 - size_length);
   line.Insert(record.Size.view(), size_column);
-  line.Insert(date, kDateColumn);
-  line.Insert(description, kDescriptionColumn);
+  line.Insert(date, kWrittenDateColumn);
+  line.Insert(description, kWrittenDescriptionColumn);
   TrimLeading(line);
   TrimTrailing(line);
   return line;
@@ -32,7 +24,7 @@ Line EntryLine(const FileRecord& record, std::string_view date, std::string_view
 
 Line ContinuationLine(std::string_view text) {
   Line line = Blanks();
-  line.Insert(text, kContinuationColumn);
+  line.Insert(text, kWrittenContinuationColumn);
   TrimTrailing(line);
   return line;
 }

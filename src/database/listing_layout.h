@@ -1,5 +1,8 @@
-// The columns of a listing in DIR layout, counted from 1, as the build reads them: the one
-// place the build and its lint take them from.
+// The DIR layout, columns counted from 1: the one place for how a listing in it is read (the
+// build, its lint and the any-layout reader) and how the move run writes an entry into a DIR
+// file. What is read and what is written differ: a listing's size field starts at column 14 and
+// its description is read from 32, while an entry is written with its size flush right to 21
+// (from 16 at the earliest) and its first description line from 34.
 #pragma once
 
 #include <array>
@@ -10,18 +13,31 @@
 
 namespace veldan {
 
-inline constexpr std::size_t kNameColumn = 1;
-inline constexpr std::size_t kNameWidth = 13;
-inline constexpr std::size_t kSizeColumn = 14;  // thousands commas allowed
-inline constexpr std::size_t kSizeWidth = 8;
-inline constexpr std::size_t kDateColumn = 24;  // MM-DD-YY
-inline constexpr std::size_t kDateWidth = 8;
+// Read from a listing.
+inline constexpr std::size_t kListingNameColumn = 1;
+inline constexpr std::size_t kListingNameWidth = 13;
+inline constexpr std::size_t kListingSizeColumn = 14;  // thousands commas allowed
+inline constexpr std::size_t kListingSizeWidth = 8;
+inline constexpr std::size_t kListingDateColumn = 24;  // MM-DD-YY
+inline constexpr std::size_t kListingDateWidth = 8;
 // An entry line has the first hyphen of its date in this column; every other line is a
 // description line of the entry above it.
 inline constexpr std::size_t kEntryDateHyphenColumn = 26;
-inline constexpr std::size_t kDescriptionColumn = 32;
+// The description of an entry line, and the whole of a description line, from here on.
+inline constexpr std::size_t kListingDescriptionColumn = 32;
 
-static_assert(kDateColumn + 2 == kEntryDateHyphenColumn, "MM- comes before the first hyphen");
+// Written into a DIR file.
+inline constexpr int kWrittenNameColumn = 1;
+inline constexpr int kWrittenSizeColumn = 16;      // a size of up to 6 characters starts here
+inline constexpr int kWrittenSizeLastColumn = 21;  // every size ends here
+inline constexpr int kWrittenDateColumn = 24;
+inline constexpr int kWrittenDescriptionColumn = 34;
+inline constexpr int kWrittenContinuationColumn = 32;
+
+static_assert(kListingDateColumn + 2 == kEntryDateHyphenColumn,
+              "MM- comes before the first hyphen");
+static_assert(kWrittenContinuationColumn == static_cast<int>(kListingDescriptionColumn),
+              "a continuation line is written where a listing's description lines are read");
 
 inline bool IsEntryLine(std::string_view line) {
   return line.size() >= kEntryDateHyphenColumn && line[kEntryDateHyphenColumn - 1] == '-';
@@ -34,9 +50,9 @@ inline bool IsEntryLine(std::string_view line) {
 class EntryColumns {
  public:
   explicit EntryColumns(std::string_view line)
-      : name_(TrimSpaces(Columns(line, kNameColumn, kNameWidth))),
-        description_(TrimSpaces(Columns(line, kDescriptionColumn))) {
-    const std::string_view size = Columns(line, kSizeColumn, kSizeWidth);
+      : name_(TrimSpaces(Columns(line, kListingNameColumn, kListingNameWidth))),
+        description_(TrimSpaces(Columns(line, kListingDescriptionColumn))) {
+    const std::string_view size = Columns(line, kListingSizeColumn, kListingSizeWidth);
     if (size.find(',') == std::string_view::npos) {
       size_ = TrimSpaces(size);
       return;
@@ -59,7 +75,7 @@ class EntryColumns {
   std::string_view name_;
   std::string_view description_;
   std::string_view size_;
-  std::array<char, kSizeWidth> digits_;  // a size written with commas, without them
+  std::array<char, kListingSizeWidth> digits_;  // a size written with commas, without them
 };
 
 }  // namespace veldan

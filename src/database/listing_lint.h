@@ -29,7 +29,9 @@ class ListingLint {
 
   // The lines for standard error once the listing is read: first the report ("veldan:
   // LISTING: 4 entries, 9 description lines, for DIR"), then the warnings in GNU style
-  // ("veldan: LISTING:LINE: warning: ..."), grouped by kind.
+  // ("veldan: LISTING:LINE: warning: ..."), grouped by kind; last, when option A would read
+  // the listing in another layout than the column rule does, "veldan: LISTING: note: build
+  // with /A to read it as ...".
   std::vector<std::string> Report() const;
 
  private:
@@ -48,7 +50,12 @@ class ListingLint {
   // True when the description line looks like an entry line that missed the column rule.
   bool LookAtDescription(const Line& line);
 
+  // The listing's first lines that are not blank, as many as the layout is found from.
+  void KeepForLayout(std::string_view line);
+
   std::string listing_;
+  std::string first_lines_;                   // one after the other
+  std::vector<std::size_t> first_line_ends_;  // where each ends in first_lines_
   std::string dir_file_;
   int number_ = 0;        // lines fed
   int entries_ = 0;       // of them entry lines

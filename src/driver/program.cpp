@@ -284,6 +284,7 @@ void ShowHelp(Console& console) {
       "  /d = delete and re-create dir files upon initialization",
       "  /h = help (this help screen)",
       "  /s = show the status of the database (changes no file)",
+      "  /a = with /i: read listings in any common layout, not only the DIR layout",
       "",
       "To obtain the latest copy of VELDAN:",
       "",

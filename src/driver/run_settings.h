@@ -13,9 +13,9 @@ struct RunSettings {
   BoundedText<128> CdromConfigName;
   bool InitMode = false;
   bool RecreateDirs = false;
+  bool AnyLayout = false;  // option A: listings read in the layout found from their first lines
   bool LogEnabled = true;
   bool StatusMode = false;  // option S: the status report, which changes no file
-  bool AnyLayout = false;   // option A: the listings are read in any layout
   std::int16_t MaxPerDay = 10;
   std::int16_t MinPerDay = 10;
   BoundedText<128> UploadText;

@@ -33,6 +33,12 @@ const std::string kLayoutNote =
     "veldan: A.LST: note: an entry line has its name in columns 1-13, its size in 14-21 and its "
     "date MM-DD-YY in columns 24-31 (the first \"-\" in column 26)";
 
+// The last line for a listing that the build with option A reads in another layout.
+std::string ReadWithA(const std::string& layout) {
+  return "veldan: A.LST: note: build with /A to read it as " + layout;
+}
+const std::string kShiftedDir = "the DIR layout, its dates out of column or in other forms";
+
 // What one build of a listing A.LST for DIR1 left: standard error, the records and the store
 // (nothing when the build found no entry and replaced nothing, error 211).
 struct Built {
@@ -98,7 +104,7 @@ TEST(ListingLintTest, WarnsOfLinesTheColumnRuleMisreadsAndStoresThemAsBefore) {
         Warned(3,
                "looks like an entry line, but its date 04/28/93 starts in column 15, 9 columns to "
                "the left of 24, and is written with slashes; stored as a description line"),
-        kLayoutNote},
+        kLayoutNote, ReadWithA(kShiftedDir)},
        {"GOOD.ZIP|1|01-03-95|DIR1|0|3"},
        {"Good", "  Text", "hics of A Goat Ram"}},
       {"no date",
@@ -110,7 +116,7 @@ TEST(ListingLintTest, WarnsOfLinesTheColumnRuleMisreadsAndStoresThemAsBefore) {
         Warned(1,
                "looks like an entry line for \"1WOLF3D.ZIP\", but has no date; stored as a "
                "description line"),
-        kLayoutNote},
+        kLayoutNote, ReadWithA("name + description with download counters")},
        {},
        {}},  // without an entry the build replaces nothing (error 211)
       {"a rule of hyphens",
@@ -136,7 +142,8 @@ TEST(ListingLintTest, WarnsOfLinesTheColumnRuleMisreadsAndStoresThemAsBefore) {
        {Warned(1,
                "doubtful entry: the name \"PCX Clip Art\" holds a space; the size \"Collect\" is "
                "not a number; columns 24-31 hold \"n - B&W \", not a date"),
-        Warned(2, "doubtful entry: the size \"12a\" is not a number")},
+        Warned(2, "doubtful entry: the size \"12a\" is not a number"),
+        ReadWithA("name + description")},
        {"PCX Clip Art|Collect|01-03-95|DIR1|0|1", "FOO.ZIP|12a|01-03-95|DIR1|1|1"},
        {"Images for use", "Twelve"}},
       {"lines before the first entry",
@@ -230,7 +237,7 @@ TEST(ListingLintTest, EachSampleListingDrawsWarningsThatTellWhatWentWrong) {
                "looks like an entry line, but its date 12-20-92 starts in column 25, one column "
                "to the right of 24; stored as a description line"),
         Warned(13, "252 more lines look like entry lines with the date out of place (not shown)"),
-        kLayoutNote},
+        kLayoutNote, ReadWithA(kShiftedDir)},
        0},
       {"files_bbs-night_owl_7-1992.bbs",
        {"veldan: A.LST: 0 entries, 667 description lines, for DIR1",
@@ -246,7 +253,8 @@ TEST(ListingLintTest, EachSampleListingDrawsWarningsThatTellWhatWentWrong) {
         Warned(7,
                "looks like an entry line for \"AEROSOFT.ZIP\", but has no date; stored as a "
                "description line"),
-        Warned(12, "101 more lines look like entry lines without a date (not shown)"), kLayoutNote},
+        Warned(12, "101 more lines look like entry lines without a date (not shown)"), kLayoutNote,
+        ReadWithA("name + description with download counters")},
        0},
       {"files_bbs-unknown1.bbs",
        {"veldan: A.LST: 4 entries, 181 description lines, for DIR1",
@@ -285,7 +293,7 @@ TEST(ListingLintTest, EachSampleListingDrawsWarningsThatTellWhatWentWrong) {
                "a description line is read from column 32: the text before it, \"2 Images, PCX "
                "and BMP of two k\", is dropped"),
         Warned(10, "102 more description lines lose text before column 32 (not shown)"),
-        kLayoutNote},
+        kLayoutNote, ReadWithA("name + description with dates")},
        4},
   };
   for (const auto& c : kCases) {

@@ -209,9 +209,10 @@ TEST_F(ProgramTest, HelpScreenListsTheStatusOptionAfterTheOthers) {
   const std::vector<std::string> lines = console_.Lines();
   const auto help = std::find(lines.begin(), lines.end(), "  /h = help (this help screen)");
   ASSERT_NE(help, lines.end());
-  ASSERT_GE(lines.end() - help, 3);
+  ASSERT_GE(lines.end() - help, 4);
   EXPECT_EQ(help[1], "  /s = show the status of the database (changes no file)");
-  EXPECT_EQ(help[2], "");
+  EXPECT_EQ(help[2], "  /a = with /i: read listings in any common layout, not only the DIR layout");
+  EXPECT_EQ(help[3], "");
 }
 
 TEST_F(ProgramTest, LongHelpAndVersionActAsOptionsHAndV) {

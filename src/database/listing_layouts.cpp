@@ -1,0 +1,281 @@
+// The layouts of the any-layout reading. Lines are split into words at spaces and tabs; the
+// DIR family is told by where its date stands, the name + description family by its name.
+#include "database/listing_layouts.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "database/dos_fields.h"
+#include "database/listing_layout.h"
+#include "support/text_helpers.h"
+
+namespace veldan {
+namespace {
+
+// Of a word that looks like a file name, also a long one ("NAME.guide").
+constexpr std::size_t kLongestExtension = 6;
+
+bool IsWhite(char c) { return c == ' ' || c == '\t'; }
+
+std::size_t SkipWhite(std::string_view line, std::size_t at) {
+  while (at < line.size() && IsWhite(line[at])) ++at;
+  return at;
+}
+
+std::size_t WordEnd(std::string_view line, std::size_t at) {
+  while (at < line.size() && !IsWhite(line[at])) ++at;
+  return at;
+}
+
+std::string_view TrimWhite(std::string_view text) {
+  const std::size_t start = SkipWhite(text, 0);
+  std::size_t end = text.size();
+  while (end > start && IsWhite(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+bool IsAlphanumeric(char c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// "[0]", "[12]".
+bool IsCounter(std::string_view word) {
+  return word.size() >= 3 && word.front() == '[' && word.back() == ']' &&
+         std::all_of(word.begin() + 1, word.end() - 1, IsDigit);
+}
+
+// "502K": a size rounded to kilobytes, which is no size to store.
+bool IsKSize(std::string_view word) {
+  return word.size() >= 2 && (word.back() == 'K' || word.back() == 'k') &&
+         IsListingSize(word.substr(0, word.size() - 1));
+}
+
+// A name + description line whose name counts for the layout: a file name with an extension
+// (a DOS name or not: a CD of long names is still a listing, whose long names are left out),
+// or a DOS name without one that a counter follows.
+bool FitsNameDescription(std::string_view line) {
+  NameEntryLine entry;
+  if (!ReadNameEntryLine(line, &entry))
+    return false;
+  return LooksLikeFileName(entry.name) || (IsDosName(entry.name) && entry.counter);
+}
+
+// Which token most of the entry lines among the first lines carry, if any. A YYMMDD date is a
+// number too; it is taken for a date when dates are at least as common as sizes.
+LeadToken MostLeadToken(const std::vector<std::string_view>& entry_lines) {
+  int counters = 0, sizes = 0, dates = 0;
+  for (const std::string_view line : entry_lines) {
+    NameEntryLine entry;
+    ReadNameEntryLine(line, &entry);
+    counters += entry.counter;
+    sizes += entry.size || entry.k_size;
+    dates += entry.date;
+  }
+  const int half = static_cast<int>(entry_lines.size()) / 2;
+  if (counters > half)
+    return LeadToken::kCounter;
+  if (dates > half && dates >= sizes)
+    return LeadToken::kDate;
+  if (sizes > half)
+    return LeadToken::kSize;
+  return LeadToken::kNone;
+}
+
+}  // namespace
+
+bool IsBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), IsWhite); }
+
+bool IsRuleLine(std::string_view line) {
+  // Most lines are told apart by their first character.
+  const std::size_t first = SkipWhite(line, 0);
+  if (first == line.size())
+    return false;
+  switch (line[first]) {
+    case '-':
+    case '=':
+    case '*':
+    case '_': break;
+    default: return false;
+  }
+  const std::string_view text = TrimWhite(line);
+  if (text.size() < 3 || std::string_view("-=*_").find(text.front()) == std::string_view::npos)
+    return false;
+  return std::all_of(text.begin(), text.end(),
+                     [&](char c) { return c == text.front() || IsWhite(c); });
+}
+
+bool LooksLikeFileName(std::string_view word) {
+  const std::size_t dot = word.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || word.size() - dot - 1 > kLongestExtension ||
+      word.size() - dot - 1 == 0) {
+    return false;
+  }
+  return std::all_of(word.begin() + static_cast<std::ptrdiff_t>(dot) + 1, word.end(),
+                     IsAlphanumeric);
+}
+
+namespace {
+
+// What ListingDateAt(line, at) == 8 with a "-" after the month says: MM-DD-YY at `at`,
+// followed by a space, a tab or the end (told in a few steps, for every entry line).
+bool IsExactDate(std::string_view line, std::size_t at) {
+  const unsigned char* const date = reinterpret_cast<const unsigned char*>(line.data()) + at;
+  const unsigned m1 = date[0] - '0', m2 = date[1] - '0', d1 = date[3] - '0', d2 = date[4] - '0';
+  if (m1 > 9 || m2 > 9 || d1 > 9 || d2 > 9 || date[2] != '-' || date[5] != '-' ||
+      static_cast<unsigned>(date[6] - '0') > 9 || static_cast<unsigned>(date[7] - '0') > 9) {
+    return false;
+  }
+  const unsigned month = m1 * 10 + m2, day = d1 * 10 + d2;
+  return month - 1 < 12 && day - 1 < 31 &&
+         (line.size() == at + kListingDateWidth || IsWhite(static_cast<char>(date[8])));
+}
+
+}  // namespace
+
+// The common case, a line in exact DIR layout, read by its columns as the column rule reads
+// it: a DOS name in columns 1-13, a size in 14-21, spaces, a date MM-DD-YY at column 24. A DOS
+// name holds no space and has at most 12 characters, so the name and the size are single words
+// and this reads what the word by word reading below would; anything else is left to that.
+bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name) {
+  constexpr std::size_t kDate = kListingDateColumn - 1;  // as an index
+  if (!IsEntryLine(line) || line.size() < kDate + kListingDateWidth || IsWhite(line[0]) ||
+      !IsWhite(line[kDate - 2]) || !IsWhite(line[kDate - 1]) || !IsExactDate(line, kDate)) {
+    return false;
+  }
+  // The size flush right to column 21: digits and commas back from there, then spaces.
+  constexpr std::size_t kSizeStart = kListingSizeColumn - 1,
+                        kSizeEnd = kSizeStart + kListingSizeWidth;
+  std::size_t size_start = kSizeEnd;
+  while (size_start > kSizeStart && (IsDigit(line[size_start - 1]) || line[size_start - 1] == ','))
+    --size_start;
+  const std::string_view size = line.substr(size_start, kSizeEnd - size_start);
+  if (size.empty() || !IsDigit(size.front()) || !IsDigit(size.back()))
+    return false;
+  for (std::size_t i = kSizeStart; i < size_start; ++i) {
+    if (line[i] != ' ')
+      return false;
+  }
+  const std::string_view name = TrimSpaces(Columns(line, kListingNameColumn, kListingNameWidth));
+  std::string_view upper;
+  if (!UpperCasedDosName(name, upper_name, &upper))
+    return false;
+  std::size_t start = kDate + kListingDateWidth;
+  while (start < line.size() && IsWhite(line[start])) ++start;
+  std::size_t end = line.size();
+  while (end > start && IsWhite(line[end - 1])) --end;
+  entry->name = upper;
+  entry->size = size;
+  entry->description = line.substr(start, end - start);
+  entry->directory_row = false;
+  entry->exact = true;
+  entry->dos_name = true;
+  return true;
+}
+
+bool ReadDirEntryLine(std::string_view line, DirEntryLine* entry) {
+  if (line.empty() || IsWhite(line.front()))
+    return false;
+
+  const std::size_t name_end = WordEnd(line, 0);
+  *entry = DirEntryLine{};
+  entry->name = line.substr(0, name_end);
+  std::size_t at = SkipWhite(line, name_end);
+  std::size_t end = WordEnd(line, at);
+  const std::string_view second = line.substr(at, end - at);
+  if (second == "<DIR>") {
+    entry->directory_row = true;
+    return true;
+  }
+  // A size rounded to kilobytes ("502K") is no size: the file's is taken instead.
+  if ((IsListingSize(second) || IsKSize(second)) && ListingDateAt(line, at) == 0) {
+    entry->size = IsKSize(second) ? std::string_view() : second;
+    at = SkipWhite(line, end);
+  }
+  // The date stands where the column rule looks for it, or up to two columns either side.
+  const std::size_t column = at + 1;
+  if (column + 2 < kListingDateColumn || column > kListingDateColumn + 2)
+    return false;
+  const std::size_t date_length = ListingDateAt(line, at);
+  if (date_length == 0)
+    return false;
+  entry->description = TrimWhite(line.substr(at + date_length));
+  entry->exact = column == kListingDateColumn && date_length == kListingDateWidth &&
+                 line[at + 2] == '-' && !entry->size.empty();
+  return true;
+}
+
+bool ReadNameEntryLine(std::string_view line, NameEntryLine* entry) {
+  if (line.empty() || IsWhite(line.front()) || line.front() == '|')
+    return false;
+  *entry = NameEntryLine{};
+  const std::size_t name_end = WordEnd(line, 0);
+  entry->name = line.substr(0, name_end);
+  const std::size_t at = SkipWhite(line, name_end);
+  entry->text = TrimWhite(line.substr(at));
+  const std::size_t end = WordEnd(line, at);
+  entry->token = line.substr(at, end - at);
+  entry->after_token = TrimWhite(line.substr(end));
+  const std::string_view token = entry->token;
+  entry->counter = IsCounter(token);
+  entry->size = IsListingSize(token);
+  entry->k_size = IsKSize(token);
+  entry->date = (ListingDateAt(token, 0) == token.size() && !token.empty()) || IsCompactDate(token);
+  return true;
+}
+
+ListingLayout DetectLayout(const std::vector<std::string_view>& lines) {
+  ListingLayout layout;
+  int dir_lines = 0, dir_exact = 0;
+  std::vector<std::string_view> name_lines;
+  int looked_at = 0;
+  for (const std::string_view line : lines) {
+    if (looked_at == kDetectionLines)
+      break;
+    if (IsBlankLine(line))
+      continue;
+    ++looked_at;
+    if (IsWhite(line.front()) || IsRuleLine(line))
+      continue;
+    ++layout.column_one_lines;
+    DirEntryLine dir;
+    // The name does not decide the layout: one that is no DOS name is left out, and said so.
+    // A line that fits the DIR family fits name + description too.
+    if (ReadDirEntryLine(line, &dir)) {
+      ++dir_lines;
+      dir_exact += dir.exact || dir.directory_row;
+      name_lines.push_back(line);
+    } else if (FitsNameDescription(line)) {
+      name_lines.push_back(line);
+    }
+  }
+  layout.name_lines = static_cast<int>(name_lines.size());
+  const int candidates = layout.column_one_lines;
+  // A line that fits the DIR family fits name + description too, so the DIR family wins a tie.
+  if (dir_lines * 2 > candidates) {
+    layout.family = LayoutFamily::kDir;
+    layout.exact = dir_exact == dir_lines;
+  } else if (layout.name_lines * 2 > candidates) {
+    layout.family = LayoutFamily::kNameDescription;
+    layout.token = MostLeadToken(name_lines);
+  }
+  return layout;
+}
+
+std::string LayoutName(const ListingLayout& layout) {
+  switch (layout.family) {
+    case LayoutFamily::kNone: return "no layout";
+    case LayoutFamily::kDir:
+      return layout.exact ? "the DIR layout"
+                          : "the DIR layout, its dates out of column or in other forms";
+    case LayoutFamily::kNameDescription: break;
+  }
+  switch (layout.token) {
+    case LeadToken::kCounter: return "name + description with download counters";
+    case LeadToken::kSize: return "name + description with sizes";
+    case LeadToken::kDate: return "name + description with dates";
+    case LeadToken::kNone: break;
+  }
+  return "name + description";
+}
+
+}  // namespace veldan

@@ -1,0 +1,81 @@
+// The layouts the any-layout reading (option /A) knows, how one listing line is read in each,
+// and which layout a listing is in, found from its first lines.
+//
+// The DIR family: a name at column 1, an optional size (thousands commas allowed), a date
+// MM-DD-YY, MM/DD/YY or MM.DD.YY with a year of 2, 3 or 4 digits starting within two columns
+// of column 24, then the description. Name + description: a name at column 1, then after
+// spaces or a tab the description, with an optional counter "[12]", size ("12,345", "502K")
+// or date (MM-DD-YY, MM/DD/YY, YYMMDD) in front of it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldan {
+
+enum class LayoutFamily { kNone, kDir, kNameDescription };
+// The token a name + description listing puts between name and text on most entry lines.
+enum class LeadToken { kNone, kCounter, kSize, kDate };
+
+struct ListingLayout {
+  LayoutFamily family = LayoutFamily::kNone;
+  LeadToken token = LeadToken::kNone;  // name + description only
+  // DIR family: every entry line among the first lines is read alike by the column rule.
+  bool exact = false;
+  // Of the first lines, those that begin at column 1 (rules aside) and, of them, those that
+  // begin with a file name.
+  int column_one_lines = 0;
+  int name_lines = 0;
+};
+
+// The first lines DetectLayout looks at: this many that are not blank.
+inline constexpr int kDetectionLines = 60;
+
+// A line of the DIR family that gives an entry, or a <DIR> row; the views point into the line.
+struct DirEntryLine {
+  std::string_view name;
+  std::string_view size;  // as written, commas and all; empty when there is none
+  std::string_view description;
+  bool directory_row = false;  // "<DIR>" in place of the size: not an entry
+  bool exact = false;          // the column rule reads it alike (date MM-DD-YY at column 24)
+  // The name is known to be a DOS name and `name` is upper-cased (false: not looked at, `name`
+  // as written).
+  bool dos_name = false;
+};
+bool ReadDirEntryLine(std::string_view line, DirEntryLine* entry);
+// The same for a line in exact DIR layout, faster, with the name checked as a DOS name and
+// upper-cased (written into `upper_name`, room for 12, when it has small letters); false for
+// any other line, which ReadDirEntryLine may still read.
+bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name);
+
+// A line of the name + description family that begins with a name; the token is the first
+// word after it, which the caller keeps or gives back to the text as the listing's LeadToken
+// says.
+struct NameEntryLine {
+  std::string_view name;
+  std::string_view token;
+  bool counter = false, size = false, k_size = false, date = false;  // what the token can be
+  std::string_view text;                                             // after the name
+  std::string_view after_token;                                      // after the token
+};
+bool ReadNameEntryLine(std::string_view line, NameEntryLine* entry);
+
+// Only spaces and tabs, or nothing.
+bool IsBlankLine(std::string_view line);
+// A rule: three or more of one of "-", "=", "*", "_" and nothing else but spaces and tabs.
+bool IsRuleLine(std::string_view line);
+// The first word of a line that begins at column 1 looks like a file name, a DOS name or a
+// longer one: a dot with one to six letters or digits after it, and something before it.
+bool LooksLikeFileName(std::string_view word);
+
+// The layout of a listing from its first kDetectionLines lines that are not blank, rules aside:
+// the DIR family when most of those at column 1 fit it (every such line fits name +
+// description too, so the DIR family wins a tie); otherwise name + description when most of
+// them begin with a file name; otherwise none.
+ListingLayout DetectLayout(const std::vector<std::string_view>& lines);
+
+// "the DIR layout", "name + description with download counters" and the like.
+std::string LayoutName(const ListingLayout& layout);
+
+}  // namespace veldan
