@@ -330,6 +330,35 @@ TEST_F(AnyLayoutBuildTest, ExactDirLayoutGivesTheSameDatabaseAsWithoutOptionA) {
   EXPECT_EQ(memory_.File(kDescriptionFileName), store);
 }
 
+// Under /A too a rebuild without /D leaves out what the DIR file lists already (names compared
+// ignoring case), with its description lines; and the build preview stores nothing at all.
+TEST_F(AnyLayoutBuildTest, RebuildLeavesOutListedNamesAndThePreviewChangesNothing) {
+  memory_.SetFile("cd/area1/kept.zip", "abc");
+  memory_.SetFile("cd/area1/gone.zip", "abcd");
+  memory_.SetFile("DIR1", DosText({EntryLine("gone.zip", "4", "Delivered before")}));
+  const std::vector<std::string> listing = {"KEPT.ZIP  Kept", "GONE.ZIP  Delivered",
+                                            "   and its second line"};
+  memory_.SetFile(kListingOnDisk, DosText(listing));
+  const std::map<std::string, std::string> before = FilesOf(memory_);
+  console_ = CapturedConsole();
+  ASSERT_EQ(RunProgram(platform_, {"/I", "/S", "/A", "/N=V.CFG", "/C=CD.CFG"}), 0);
+  EXPECT_EQ(FilesOf(memory_), before);
+  EXPECT_EQ(console_.Lines().back(), "-build preview only: nothing was changed.");
+
+  ASSERT_EQ(Build(listing), 0);
+
+  EXPECT_EQ(Summaries(RecordsIn(memory_)), std::vector<std::string>{Stored("KEPT.ZIP", "3", 0, 1)});
+  EXPECT_EQ(DescriptionsIn(memory_), std::vector<std::string>{"Kept"});
+  const std::vector<std::string> errors = ErrorLines();
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_NE(errors[0].find(", 1 already listed in DIR1, left out"), std::string::npos)
+      << errors[0];
+  EXPECT_EQ(errors[1].rfind("veldan: " + kListing + ":2: warning: \"GONE.ZIP\" is already listed",
+                            0),
+            0u)
+      << errors[1];
+}
+
 // The store holds 32,768 description lines under /A too: the line past them stops the build
 // with 203 and replaces nothing, however the lines came about (here a wrapped description).
 TEST_F(AnyLayoutBuildTest, DescriptionLinesPastTheStoreStopWith203) {
