@@ -22,6 +22,16 @@ namespace {
 constexpr std::int64_t kFineTickNanoseconds = 20'000'000;
 constexpr std::int64_t kCoarseTickNanoseconds = 2'000'000'000;
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+// A part with at most this many ASCII letters is looked for in a changed directory by a status
+// query of each way of writing it (16 at most) instead of a read of the whole directory: the
+// same answer, since only names that differ from it in the case of those letters fold alike.
+constexpr int kMostProbedLetters = 4;
+
+int LettersIn(const std::string& part) {
+  int letters = 0;
+  for (const char c : part) letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return letters;
+}
 
 std::string Join(const std::string& directory, const std::string& part) {
   if (directory.empty())
@@ -139,11 +149,40 @@ int NameLookup::Unchanged(const std::string& directory, const Index& index, bool
   return 0;
 }
 
+// The first in sorted order of the entries of `directory` whose names fold like `part`, by a
+// status query of each way of writing its letters, into `found` (empty when none exists).
+int NameLookup::ProbeCases(const std::string& directory, const std::string& part,
+                           std::string* found) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+      letters.push_back(i);
+  }
+  found->clear();
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    std::string variant = part;
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      char& c = variant[letters[bit]];
+      c = (mask >> bit) & 1u ? static_cast<char>(c & ~0x20) : static_cast<char>(c | 0x20);
+    }
+    struct stat info {};
+    if (lstat(Join(directory, variant).c_str(), &info) != 0) {
+      if (!IsMissing(errno))
+        return MapError(errno, Direction::kRead);
+      continue;
+    }
+    if (found->empty() || variant < *found)
+      *found = variant;
+  }
+  return 0;
+}
+
 // The entry of `directory` whose name equals `part` without regard to case into `found`: the
 // first in sorted order when there are several, empty when there is none or the directory does
 // not exist. A match from the kept index is used once a status query shows it is still there;
 // one that has gone, or no match where the directory has changed since it was read, has the
-// directory read again. A status query that fails otherwise is a failure.
+// directory read again, or, for a part of few letters, each way of writing it asked. A status query that fails otherwise is a failure.
 int NameLookup::MatchIgnoringCase(const std::string& directory, const std::string& part,
                                   std::string* found) {
   found->clear();
@@ -162,6 +201,15 @@ int NameLookup::MatchIgnoringCase(const std::string& directory, const std::strin
       return code;
     if (unchanged)
       return 0;
+    // The index stays as it is, no longer telling every change: every later use asks again.
+    if (LettersIn(part) <= kMostProbedLetters) {
+      known->second.Remove(match);
+      if (const int code = ProbeCases(directory, part, found))
+        return code;
+      if (!found->empty())
+        known->second.Add(*found);
+      return 0;
+    }
   }
   Index* index = nullptr;
   if (const int code = Read(directory, &index))

@@ -18,8 +18,10 @@ namespace veldan {
 // it is still there (one that has gone has the directory read again); a name the index does not
 // match is looked for again only when a status query of the directory shows a modification time
 // other than the one it had when it was read, or the directory was changed too shortly before it
-// was read for that time to tell (see kFineTickNanoseconds in name_lookup.cpp). The run's own
-// creations, renames and removals update it.
+// was read for that time to tell (see kFineTickNanoseconds in name_lookup.cpp); a part of at most
+// four letters is then looked for by a status query of each way of writing it instead (see
+// kMostProbedLetters), the directory left unread. The run's own creations, renames and removals
+// update it.
 class NameLookup {
  public:
   // The path `name` stands for into `path`; 0, or the failure code of a directory read or status
@@ -78,6 +80,7 @@ class NameLookup {
   int MatchPart(const std::string& directory, const std::string& part, std::string* next,
                 bool* matching);
   int MatchIgnoringCase(const std::string& directory, const std::string& part, std::string* found);
+  int ProbeCases(const std::string& directory, const std::string& part, std::string* found);
   // Whether a status query of `directory` shows the modification time `index` was read at, and
   // the index was read late enough for that time to tell every change since.
   int Unchanged(const std::string& directory, const Index& index, bool* unchanged);
