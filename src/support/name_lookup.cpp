@@ -71,42 +71,6 @@ bool Settled(std::int64_t seconds, std::int64_t nanoseconds) {
 
 }  // namespace
 
-std::size_t NameLookup::FoldedHash::operator()(const std::string& name) const {
-  std::size_t hash = 14695981039346656037u;  // FNV-1a over the folded bytes
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    hash *= 1099511628211u;
-  }
-  return hash;
-}
-
-bool NameLookup::FoldedEqual::operator()(const std::string& a, const std::string& b) const {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-void NameLookup::Index::Add(const std::string& name) {
-  if (name == "." || name == "..")
-    return;
-  const auto same = names.equal_range(name);
-  if (std::find(same.first, same.second, name) == same.second)
-    names.insert(name);
-}
-
-void NameLookup::Index::Remove(const std::string& name) {
-  const auto same = names.equal_range(name);
-  const auto exact = std::find(same.first, same.second, name);
-  if (exact != same.second)
-    names.erase(exact);
-}
-
-std::string NameLookup::Index::FirstMatch(const std::string& part) const {
-  const auto same = names.equal_range(part);
-  const auto first = std::min_element(same.first, same.second);
-  return first == same.second ? std::string() : *first;
-}
-
 int NameLookup::Read(const std::string& directory, Index** index) {
   ++directory_reads_;
   *index = nullptr;
@@ -127,7 +91,7 @@ int NameLookup::Read(const std::string& directory, Index** index) {
       error = errno;
       break;
     }
-    read.Add(entry->d_name);
+    read.names.AddNew(entry->d_name);
   }
   closedir(dir);
   if (error != 0)
@@ -188,7 +152,7 @@ int NameLookup::MatchIgnoringCase(const std::string& directory, const std::strin
   found->clear();
   const auto known = indexes_.find(directory);
   if (known != indexes_.end()) {
-    const std::string match = known->second.FirstMatch(part);
+    const std::string match = known->second.names.FirstMatch(part);
     bool unchanged = false;
     struct stat info {};
     if (!match.empty() && lstat(Join(directory, match).c_str(), &info) == 0) {
@@ -203,11 +167,11 @@ int NameLookup::MatchIgnoringCase(const std::string& directory, const std::strin
       return 0;
     // The index stays as it is, no longer telling every change: every later use asks again.
     if (LettersIn(part) <= kMostProbedLetters) {
-      known->second.Remove(match);
+      known->second.names.Remove(match);
       if (const int code = ProbeCases(directory, part, found))
         return code;
       if (!found->empty())
-        known->second.Add(*found);
+        known->second.names.Add(*found);
       return 0;
     }
   }
@@ -215,7 +179,7 @@ int NameLookup::MatchIgnoringCase(const std::string& directory, const std::strin
   if (const int code = Read(directory, &index))
     return code;
   if (index != nullptr)
-    *found = index->FirstMatch(part);
+    *found = index->names.FirstMatch(part);
   return 0;
 }
 
@@ -272,14 +236,14 @@ void NameLookup::Made(const std::string& path) {
   others_.clear();
   const auto known = indexes_.find(DirectoryKeyOf(path));
   if (known != indexes_.end())
-    known->second.Add(LastPartOf(path));
+    known->second.names.Add(LastPartOf(path));
 }
 
 void NameLookup::Removed(const std::string& path) {
   others_.clear();
   const auto known = indexes_.find(DirectoryKeyOf(path));
   if (known != indexes_.end())
-    known->second.Remove(LastPartOf(path));
+    known->second.names.Remove(LastPartOf(path));
 }
 
 int ResolveName(const std::string& name, std::string* path) {

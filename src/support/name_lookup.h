@@ -8,8 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
+
+#include "support/name_index.h"
 
 namespace veldan {
 
@@ -61,20 +63,10 @@ class NameLookup {
       return seconds == other.seconds && nanoseconds == other.nanoseconds;
     }
   };
-  // Hashing and equality of names without regard to the case of ASCII letters.
-  struct FoldedHash {
-    std::size_t operator()(const std::string& name) const;
-  };
-  struct FoldedEqual {
-    bool operator()(const std::string& a, const std::string& b) const;
-  };
   struct Index {
     Stamp stamp;
     bool settled = false;  // the stamp tells every later change
-    std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names;
-    void Add(const std::string& name);
-    void Remove(const std::string& name);
-    std::string FirstMatch(const std::string& part) const;
+    NameIndex names;
   };
 
   int MatchPart(const std::string& directory, const std::string& part, std::string* next,
@@ -88,7 +80,8 @@ class NameLookup {
   int LookUp(const std::string& name, LookedUp* looked_up);
   int LookUpOther(const std::string& name, LookedUp** looked_up);
 
-  std::map<std::string, Index> indexes_;  // by the directory's path as the lookup joined it
+  // By the directory's path as the lookup joined it.
+  std::unordered_map<std::string, Index> indexes_;
   std::map<std::string, LookedUp> others_;
   int directory_reads_ = 0;
 };
