@@ -208,27 +208,38 @@ int NameLookup::MatchPart(const std::string& directory, const std::string& part,
   return 0;
 }
 
+// The path is built in one string, part after part, each part matched where it stands.
 int NameLookup::Resolve(const std::string& name, std::string* resolved_path) {
-  std::string path = name;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::string resolved;
+  resolved.reserve(name.size() + 1);
+  if (!name.empty() && separator(name.front()))
+    resolved = "/";
   bool matching = true;
-  for (std::size_t start = 0; start <= path.size();) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, end - start);
+  std::string directory;
+  std::string part;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = start;
+    while (end < name.size() && !separator(name[end])) ++end;
+    part.assign(name, start, end - start);
     start = end + 1;
     if (part.empty())
       continue;
-    std::string next = Join(resolved, part);
-    if (matching && part != "." && part != "..") {
-      if (const int code = MatchPart(resolved, part, &next, &matching))
+    const bool dots = part[0] == '.' && (part.size() == 1 || (part.size() == 2 && part[1] == '.'));
+    const bool match = matching && !dots;
+    if (match)
+      directory = resolved;
+    if (!resolved.empty() && resolved.back() != '/')
+      resolved += '/';
+    resolved += part;
+    if (match) {
+      if (const int code = MatchPart(directory, part, &resolved, &matching))
         return code;
     }
-    resolved = next;
   }
-  if (!path.empty() && path.back() == '/')
+  if (!name.empty() && separator(name.back()))
     resolved += '/';
-  *resolved_path = resolved;
+  *resolved_path = std::move(resolved);
   return 0;
 }
 
