@@ -51,7 +51,7 @@ void NameIndex::Grow() {
     return;
   std::vector<Slot> old;
   old.swap(slots_);
-  slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot());
+  slots_.assign(old.empty() ? 4 : 2 * old.size(), Slot());
   taken_ = 0;
   for (const Slot& slot : old) {
     if (slot.at != 0 && slot.at != kRemoved)
