@@ -13,7 +13,8 @@
 // each line's columns cut and its records encoded as the program does, and written to
 // "veldan.msg.new" and "veldan.dat.new" in block-aligned 64 KiB writes; both synced, put in place
 // by renames (the old "veldan.dat" removed first) and one directory sync; last the closing log
-// line in one synced append. With --any the listings are read as name + description lines and
+// line in one synced append. Its standard output is the program's lines (through stdio, in one
+// write when it is no terminal). With --any the listings are read as name + description lines and
 // every size is the size of the file of that name beside the listing (looked up the same way,
 // one status query each): the work of a size-less listing, not the program's exact records.
 #include <time.h>
@@ -473,6 +474,7 @@ int main(int argc, char** argv) {
   const floor_names::OwnFiles own(index);
   if (own.Holds(cdrom))
     Fail("refused: one of veldan's own files,", cdrom);
+  std::printf("-initalize database\n-compiling directories:\n");
   Build build(index, any);
   struct DirFile {
     bool own = false;
@@ -494,6 +496,7 @@ int main(int argc, char** argv) {
     }
     if (known->second.own)
       continue;
+    std::printf("-reading contents of %s\n", line.substr(5, comma - 5).c_str());
     const std::string listing = index.Resolve(line.substr(5, comma - 5), &found);
     build.Listing(listing, dir_file, known->second.listed);
   }
