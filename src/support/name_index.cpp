@@ -2,6 +2,7 @@
 #include "support/name_index.h"
 
 #include <cstring>
+#include <utility>
 
 namespace veldan {
 namespace {
@@ -67,6 +68,19 @@ void NameIndex::AddNew(std::string_view name) {
   names_.append(name.data(), name.size());
   names_.push_back('\0');
   Insert(at, Hash(name));
+}
+
+void NameIndex::Assign(std::string names, std::size_t count) {
+  names_ = std::move(names);
+  std::size_t size = 4;
+  while (size < 2 * (count + 1)) size *= 2;
+  slots_.assign(size, Slot());
+  taken_ = 0;
+  for (std::size_t at = 0; at < names_.size();) {
+    const std::size_t length = std::strlen(names_.data() + at);
+    Insert(static_cast<std::uint32_t>(at + 1), Hash(std::string_view(names_.data() + at, length)));
+    at += length + 1;
+  }
 }
 
 void NameIndex::Add(std::string_view name) {

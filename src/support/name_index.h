@@ -15,8 +15,11 @@ class NameIndex {
  public:
   // Adds `name` unless it is held already ("." and ".." never are).
   void Add(std::string_view name);
-  // Adds `name`, known not to be held yet (each name of one read of a directory).
+  // Adds `name`, known not to be held yet.
   void AddNew(std::string_view name);
+  // Takes the `count` names of one read of a directory, each followed by a NUL in `names`, in
+  // place of all it held: the table sized once for them.
+  void Assign(std::string names, std::size_t count);
   void Remove(std::string_view name);
   // The first in sorted order of the names that fold like `part`; empty when none does.
   std::string FirstMatch(std::string_view part) const;

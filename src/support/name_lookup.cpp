@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "support/os_error.h"
@@ -84,6 +85,8 @@ int NameLookup::Read(const std::string& directory, Index** index) {
   read.stamp = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
                 static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
   read.settled = Settled(read.stamp.seconds, read.stamp.nanoseconds);
+  std::string names;  // each followed by a NUL, for NameIndex::Assign
+  std::size_t count = 0;
   while (error == 0) {
     errno = 0;
     const dirent* entry = readdir(dir);
@@ -91,11 +94,16 @@ int NameLookup::Read(const std::string& directory, Index** index) {
       error = errno;
       break;
     }
-    read.names.AddNew(entry->d_name);
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      names.append(name).push_back('\0');
+      ++count;
+    }
   }
   closedir(dir);
   if (error != 0)
     return MapError(error, Direction::kRead);
+  read.names.Assign(std::move(names), count);
   *index = &indexes_.emplace(directory, std::move(read)).first->second;
   return 0;
 }
