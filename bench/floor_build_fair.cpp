@@ -6,13 +6,15 @@
 // The lock on the working directory; the opening log lines in one synced append; the program's
 // configuration read; the CD-ROM configuration read and its FILE= lines cut; every name looked
 // up ignoring case with at most one read of each directory; the identities of the program's
-// own files taken once, and each distinct DIR file that exists compared with them; every
-// listing read once in 64 KiB reads, every byte linted once (the bytes a lint would report
+// own files taken once, and each distinct DIR file that exists compared with them, checked (an
+// ordinary file, or none in a directory that exists) and read once for the names it lists
+// already, whose entries the build leaves out; every listing read once in 64 KiB reads, every byte linted once (the bytes a lint would report
 // counted) and the lines cut at their stops, both sixteen bytes a step as the program scans;
 // each line's columns cut and its records encoded as the program does, and written to
 // "veldan.msg.new" and "veldan.dat.new" in block-aligned 64 KiB writes; both synced, put in place
 // by renames (the old "veldan.dat" removed first) and one directory sync; last the closing log
-// line in one synced append. With --any the listings are read as name + description lines and
+// line in one synced append. Its standard output is the program's lines (through stdio, in one
+// write when it is no terminal). With --any the listings are read as name + description lines and
 // every size is the size of the file of that name beside the listing (looked up the same way,
 // one status query each): the work of a size-less listing, not the program's exact records.
 #include <time.h>
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "floor_io.h"
@@ -141,7 +144,9 @@ class Build {
     PutText(Stamp().substr(0, 8), 12, date_);
   }
 
-  void Listing(const std::string& path, const std::string& dir_file);
+  // `listed`: the names the listing's DIR file lists already (folded), whose entries are left out.
+  void Listing(const std::string& path, const std::string& dir_file,
+               const std::unordered_set<std::string>& listed);
   void Finish() {
     WritePending();
     msg_.Finish();
@@ -172,6 +177,8 @@ class Build {
 
   NameIndex& index_;
   bool any_;
+  const std::unordered_set<std::string>* listed_ = nullptr;
+  bool leaving_out_ = false;  // the lines at hand belong to an entry left out
   char date_[13];  // the Date field: the build day
   std::string directory_;  // of the listing at hand, resolved
   Output msg_{"veldan.msg.new"};
@@ -241,9 +248,14 @@ void Build::Line(std::string_view line) {
       }
       size = std::string_view(digits, length);
     }
-    Entry(Trim(Columns(line, 1, 13)), Trim(size), Trim(Columns(line, 32)));
+    const std::string_view name = Trim(Columns(line, 1, 13));
+    leaving_out_ = !listed_->empty() && listed_->count(floor_names::Fold(std::string(name))) > 0;
+    if (!leaving_out_)
+      Entry(name, Trim(size), Trim(Columns(line, 32)));
     return;
   }
+  if (leaving_out_)
+    return;
   if (pending_)
     ++count_;
   Description(Columns(line, 32));
@@ -305,7 +317,10 @@ long OddBytes(const char* at, std::size_t size) {
 
 // Every byte read once through one buffer, linted once and cut into DOS text lines (CR LF, CR,
 // LF; a Ctrl-Z ends the file; a line is cut at the program's 255 characters).
-void Build::Listing(const std::string& path, const std::string& dir_file) {
+void Build::Listing(const std::string& path, const std::string& dir_file,
+                    const std::unordered_set<std::string>& listed) {
+  listed_ = &listed;
+  leaving_out_ = false;
   directory_ = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/'));
   if (directory_.empty())
     directory_ = ".";
@@ -371,6 +386,52 @@ void Build::Listing(const std::string& path, const std::string& dir_file) {
   WritePending();
 }
 
+// The names (columns 1 to 13, folded) of the entry lines of the DIR file at `path`, as a rebuild
+// leaves out what its DIR file lists already: the file read once through one 64 KiB buffer.
+std::unordered_set<std::string> ListedNames(const std::string& path) {
+  std::unordered_set<std::string> names;
+  const int fd = Open(path, O_RDONLY);
+  std::vector<char> buffer(kChunk);
+  std::string line;
+  ssize_t got = 0;
+  auto take = [&names](const std::string& text) {
+    if (text.size() >= 26 && text[25] == '-')
+      names.insert(floor_names::Fold(std::string(Trim(Columns(text, 1, 13)))));
+  };
+  while ((got = ::read(fd, buffer.data(), buffer.size())) > 0) {
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = buffer[static_cast<std::size_t>(i)];
+      if (c == '\r' || c == '\n' || c == 26) {
+        take(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+  }
+  if (got < 0)
+    Fail("cannot read", path);
+  take(line);
+  Close(fd, path);
+  return names;
+}
+
+// What a build checks of a DIR file before it reads the listing: an ordinary file or none, in a
+// directory that exists; its names when it exists.
+std::unordered_set<std::string> CheckedDirFile(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode))
+      Fail("not an ordinary file:", path);
+    return ListedNames(path);
+  }
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos &&
+      (::stat(path.substr(0, slash).c_str(), &status) != 0 || !S_ISDIR(status.st_mode)))
+    Fail("no directory for", path);
+  return {};
+}
+
 // The lines of a configuration file, upper-cased and trimmed as the program normalises them.
 std::vector<std::string> ConfigLines(const std::string& path) {
   const int fd = Open(path, O_RDONLY);
@@ -413,23 +474,31 @@ int main(int argc, char** argv) {
   const floor_names::OwnFiles own(index);
   if (own.Holds(cdrom))
     Fail("refused: one of veldan's own files,", cdrom);
+  std::printf("-initalize database\n-compiling directories:\n");
   Build build(index, any);
-  std::unordered_map<std::string, bool> refused;  // per distinct DIR file
+  struct DirFile {
+    bool own = false;
+    std::unordered_set<std::string> listed;
+  };
+  std::unordered_map<std::string, DirFile> dir_files;  // per distinct DIR file
   for (const std::string& line : ConfigLines(cdrom)) {
     const std::size_t comma = line.find(',');
     if (line.compare(0, 5, "FILE=") != 0 || comma == std::string::npos || comma == 5 ||
         comma + 1 == line.size() || line.size() - comma - 1 > 128)
       continue;
     const std::string dir_file = line.substr(comma + 1);
-    const auto [known, first] = refused.emplace(dir_file, false);
+    const auto [known, first] = dir_files.emplace(dir_file, DirFile());
     if (first) {
       const std::string path = index.Resolve(dir_file, &found);
-      known->second = found && own.Holds(path);
+      known->second.own = found && own.Holds(path);
+      if (!known->second.own)
+        known->second.listed = CheckedDirFile(path);
     }
-    if (known->second)
+    if (known->second.own)
       continue;
+    std::printf("-reading contents of %s\n", line.substr(5, comma - 5).c_str());
     const std::string listing = index.Resolve(line.substr(5, comma - 5), &found);
-    build.Listing(listing, dir_file);
+    build.Listing(listing, dir_file, known->second.listed);
   }
   build.Finish();
   if (::unlink("veldan.dat") != 0 && errno != ENOENT)

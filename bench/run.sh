@@ -33,7 +33,7 @@ else
   cmake -S "$root" -B "$root/build-bench" -DVELDAN_TESTS=OFF >/dev/null
   cache=$root/build-bench/CMakeCache.txt
   echo "== building $root/build-bench ($(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache"))"
-  cmake --build "$root/build-bench" -j6 >/dev/null
+  cmake --build "$root/build-bench" -j4 >/dev/null
   cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
   veldan=$root/build-bench/veldan
 fi

@@ -199,7 +199,8 @@ class Case:
         return [] if self.spec.dir_files == "missing" else names
 
     def set_up_board(self, work):
-        """The board's directory of `work` as the case has it before a run."""
+        """The board's directory of `work` as the case has it before a run: its DIR files empty
+        (or missing), so that every build queues the whole CD and leaves nothing out."""
         board = os.path.join(work, "board")
         os.makedirs(board, exist_ok=True)
         if self.spec.dir_files == "missing":
@@ -207,7 +208,7 @@ class Case:
                 if name.upper().startswith("DIR"):
                     os.remove(os.path.join(board, name))
         for name in self.dir_file_names():
-            open(os.path.join(board, name), "ab").close()
+            open(os.path.join(board, name), "wb").close()
 
     def prepare(self):
         spec = self.spec
@@ -320,9 +321,12 @@ class Case:
 
     def measure_build(self, runs):
         self.measure("build", (
-            ("build", lambda run: self.build_command(), self.work, None),
-            ("build_fair", lambda run: self.fair_build_command(), self.fair_build_dir, None),
-            ("build_floor", lambda run: self.build_floor_command(), self.build_floor_dir, None),
+            ("build", lambda run: self.build_command(), self.work,
+             lambda: self.set_up_board(self.work)),
+            ("build_fair", lambda run: self.fair_build_command(), self.fair_build_dir,
+             lambda: self.set_up_board(self.fair_build_dir)),
+            ("build_floor", lambda run: self.build_floor_command(), self.build_floor_dir,
+             lambda: self.set_up_board(self.build_floor_dir)),
         ), runs)
 
     def measure_daily(self, runs):
@@ -344,6 +348,7 @@ class Case:
     def measure_memory(self, runs):
         builds, dailies = [], []
         for _ in range(runs):
+            self.set_up_board(self.work)
             builds.append(peak_rss_kb(self.build_command(), self.work))
             self.fresh_database(self.work)
             dailies.append(peak_rss_kb(self.daily_command(), self.work))
@@ -353,6 +358,7 @@ class Case:
             f"daily run {self.figures['rss_daily']:,} KB")
 
     def measure_instructions(self):
+        self.set_up_board(self.work)
         self.figures["build_instructions"] = callgrind_instructions(
             self.build_command(), self.work, os.path.join(self.work, "callgrind.build.out"))
         self.fresh_database(self.work)

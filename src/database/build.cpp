@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "database/any_layout_listing.h"
@@ -89,6 +90,7 @@ class Builder {
   // The calendar date of the last StampNow, whose DateStr is in record_.
   std::optional<CalendarDate> stamped_date_;
   std::map<std::string, ListedNames> listed_;
+  std::unordered_set<std::string> seen_dir_files_;  // those of result_.dir_files
 };
 
 // Gives the record at hand the DateStr of its entry line. DateStr depends on the calendar date
@@ -283,11 +285,9 @@ ReadResult Builder::Run() {
       result_.refused_lines = true;
       continue;
     }
-    std::vector<std::string>& dir_files = result_.dir_files;
-    if (std::find(dir_files.begin(), dir_files.end(), file_line.dir_file.str()) ==
-        dir_files.end()) {
-      dir_files.push_back(file_line.dir_file.str());
-    }
+    // A set beside the list: a board of a thousand areas would compare every name with all before.
+    if (seen_dir_files_.insert(file_line.dir_file.str()).second)
+      result_.dir_files.push_back(file_line.dir_file.str());
     if (!ReadListing(file_line)) {
       result_.full = true;
       return result_;

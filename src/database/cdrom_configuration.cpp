@@ -96,15 +96,17 @@ std::string DirFileProblem(FileSystem& fs, const std::string& name) {
     if (static_cast<unsigned char>(c) < 0x20)
       return "its name holds the control character " + Shown(std::string(1, c));
   }
+  // A DIR file that exists lies in a directory: only a missing one has its directory asked.
+  const EntryKind kind = ProbeKind(fs, name);
   const std::string directory = DirectoryPart(name);
-  if (!directory.empty()) {
-    const EntryKind kind = ProbeKind(fs, directory);
-    if (kind == EntryKind::kNone)
+  if (kind == EntryKind::kNone && !directory.empty()) {
+    const EntryKind holder = ProbeKind(fs, directory);
+    if (holder == EntryKind::kNone)
       return "its directory " + directory + " does not exist";
-    if (kind != EntryKind::kDirectory)
+    if (holder != EntryKind::kDirectory)
       return directory + " is not a directory";
   }
-  switch (ProbeKind(fs, name)) {
+  switch (kind) {
     case EntryKind::kNone:
     case EntryKind::kFile: return {};
     case EntryKind::kDirectory: return "it is a directory";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "support/os_error.h"
@@ -22,6 +23,16 @@ namespace {
 constexpr std::int64_t kFineTickNanoseconds = 20'000'000;
 constexpr std::int64_t kCoarseTickNanoseconds = 2'000'000'000;
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+// A part with at most this many ASCII letters is looked for in a changed directory by a status
+// query of each way of writing it (16 at most) instead of a read of the whole directory: the
+// same answer, since only names that differ from it in the case of those letters fold alike.
+constexpr int kMostProbedLetters = 4;
+
+int LettersIn(const std::string& part) {
+  int letters = 0;
+  for (const char c : part) letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return letters;
+}
 
 std::string Join(const std::string& directory, const std::string& part) {
   if (directory.empty())
@@ -61,42 +72,6 @@ bool Settled(std::int64_t seconds, std::int64_t nanoseconds) {
 
 }  // namespace
 
-std::size_t NameLookup::FoldedHash::operator()(const std::string& name) const {
-  std::size_t hash = 14695981039346656037u;  // FNV-1a over the folded bytes
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    hash *= 1099511628211u;
-  }
-  return hash;
-}
-
-bool NameLookup::FoldedEqual::operator()(const std::string& a, const std::string& b) const {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-void NameLookup::Index::Add(const std::string& name) {
-  if (name == "." || name == "..")
-    return;
-  const auto same = names.equal_range(name);
-  if (std::find(same.first, same.second, name) == same.second)
-    names.insert(name);
-}
-
-void NameLookup::Index::Remove(const std::string& name) {
-  const auto same = names.equal_range(name);
-  const auto exact = std::find(same.first, same.second, name);
-  if (exact != same.second)
-    names.erase(exact);
-}
-
-std::string NameLookup::Index::FirstMatch(const std::string& part) const {
-  const auto same = names.equal_range(part);
-  const auto first = std::min_element(same.first, same.second);
-  return first == same.second ? std::string() : *first;
-}
-
 int NameLookup::Read(const std::string& directory, Index** index) {
   ++directory_reads_;
   *index = nullptr;
@@ -110,6 +85,8 @@ int NameLookup::Read(const std::string& directory, Index** index) {
   read.stamp = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
                 static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
   read.settled = Settled(read.stamp.seconds, read.stamp.nanoseconds);
+  std::string names;  // each followed by a NUL, for NameIndex::Assign
+  std::size_t count = 0;
   while (error == 0) {
     errno = 0;
     const dirent* entry = readdir(dir);
@@ -117,11 +94,16 @@ int NameLookup::Read(const std::string& directory, Index** index) {
       error = errno;
       break;
     }
-    read.Add(entry->d_name);
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      names.append(name).push_back('\0');
+      ++count;
+    }
   }
   closedir(dir);
   if (error != 0)
     return MapError(error, Direction::kRead);
+  read.names.Assign(std::move(names), count);
   *index = &indexes_.emplace(directory, std::move(read)).first->second;
   return 0;
 }
@@ -139,17 +121,46 @@ int NameLookup::Unchanged(const std::string& directory, const Index& index, bool
   return 0;
 }
 
+// The first in sorted order of the entries of `directory` whose names fold like `part`, by a
+// status query of each way of writing its letters, into `found` (empty when none exists).
+int NameLookup::ProbeCases(const std::string& directory, const std::string& part,
+                           std::string* found) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+      letters.push_back(i);
+  }
+  found->clear();
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    std::string variant = part;
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      char& c = variant[letters[bit]];
+      c = (mask >> bit) & 1u ? static_cast<char>(c & ~0x20) : static_cast<char>(c | 0x20);
+    }
+    struct stat info {};
+    if (lstat(Join(directory, variant).c_str(), &info) != 0) {
+      if (!IsMissing(errno))
+        return MapError(errno, Direction::kRead);
+      continue;
+    }
+    if (found->empty() || variant < *found)
+      *found = variant;
+  }
+  return 0;
+}
+
 // The entry of `directory` whose name equals `part` without regard to case into `found`: the
 // first in sorted order when there are several, empty when there is none or the directory does
 // not exist. A match from the kept index is used once a status query shows it is still there;
 // one that has gone, or no match where the directory has changed since it was read, has the
-// directory read again. A status query that fails otherwise is a failure.
+// directory read again, or, for a part of few letters, each way of writing it asked. A status query that fails otherwise is a failure.
 int NameLookup::MatchIgnoringCase(const std::string& directory, const std::string& part,
                                   std::string* found) {
   found->clear();
   const auto known = indexes_.find(directory);
   if (known != indexes_.end()) {
-    const std::string match = known->second.FirstMatch(part);
+    const std::string match = known->second.names.FirstMatch(part);
     bool unchanged = false;
     struct stat info {};
     if (!match.empty() && lstat(Join(directory, match).c_str(), &info) == 0) {
@@ -162,12 +173,21 @@ int NameLookup::MatchIgnoringCase(const std::string& directory, const std::strin
       return code;
     if (unchanged)
       return 0;
+    // The index stays as it is, no longer telling every change: every later use asks again.
+    if (LettersIn(part) <= kMostProbedLetters) {
+      known->second.names.Remove(match);
+      if (const int code = ProbeCases(directory, part, found))
+        return code;
+      if (!found->empty())
+        known->second.names.Add(*found);
+      return 0;
+    }
   }
   Index* index = nullptr;
   if (const int code = Read(directory, &index))
     return code;
   if (index != nullptr)
-    *found = index->FirstMatch(part);
+    *found = index->names.FirstMatch(part);
   return 0;
 }
 
@@ -196,27 +216,38 @@ int NameLookup::MatchPart(const std::string& directory, const std::string& part,
   return 0;
 }
 
+// The path is built in one string, part after part, each part matched where it stands.
 int NameLookup::Resolve(const std::string& name, std::string* resolved_path) {
-  std::string path = name;
-  std::replace(path.begin(), path.end(), '\\', '/');
-  std::string resolved = !path.empty() && path[0] == '/' ? "/" : "";
+  auto separator = [](char c) { return c == '/' || c == '\\'; };
+  std::string resolved;
+  resolved.reserve(name.size() + 1);
+  if (!name.empty() && separator(name.front()))
+    resolved = "/";
   bool matching = true;
-  for (std::size_t start = 0; start <= path.size();) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    const std::string part = path.substr(start, end - start);
+  std::string directory;
+  std::string part;
+  for (std::size_t start = 0; start <= name.size();) {
+    std::size_t end = start;
+    while (end < name.size() && !separator(name[end])) ++end;
+    part.assign(name, start, end - start);
     start = end + 1;
     if (part.empty())
       continue;
-    std::string next = Join(resolved, part);
-    if (matching && part != "." && part != "..") {
-      if (const int code = MatchPart(resolved, part, &next, &matching))
+    const bool dots = part[0] == '.' && (part.size() == 1 || (part.size() == 2 && part[1] == '.'));
+    const bool match = matching && !dots;
+    if (match)
+      directory = resolved;
+    if (!resolved.empty() && resolved.back() != '/')
+      resolved += '/';
+    resolved += part;
+    if (match) {
+      if (const int code = MatchPart(directory, part, &resolved, &matching))
         return code;
     }
-    resolved = next;
   }
-  if (!path.empty() && path.back() == '/')
+  if (!name.empty() && separator(name.back()))
     resolved += '/';
-  *resolved_path = resolved;
+  *resolved_path = std::move(resolved);
   return 0;
 }
 
@@ -224,14 +255,14 @@ void NameLookup::Made(const std::string& path) {
   others_.clear();
   const auto known = indexes_.find(DirectoryKeyOf(path));
   if (known != indexes_.end())
-    known->second.Add(LastPartOf(path));
+    known->second.names.Add(LastPartOf(path));
 }
 
 void NameLookup::Removed(const std::string& path) {
   others_.clear();
   const auto known = indexes_.find(DirectoryKeyOf(path));
   if (known != indexes_.end())
-    known->second.Remove(LastPartOf(path));
+    known->second.names.Remove(LastPartOf(path));
 }
 
 int ResolveName(const std::string& name, std::string* path) {

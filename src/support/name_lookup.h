@@ -8,8 +8,10 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
+
+#include "support/name_index.h"
 
 namespace veldan {
 
@@ -18,8 +20,10 @@ namespace veldan {
 // it is still there (one that has gone has the directory read again); a name the index does not
 // match is looked for again only when a status query of the directory shows a modification time
 // other than the one it had when it was read, or the directory was changed too shortly before it
-// was read for that time to tell (see kFineTickNanoseconds in name_lookup.cpp). The run's own
-// creations, renames and removals update it.
+// was read for that time to tell (see kFineTickNanoseconds in name_lookup.cpp); a part of at most
+// four letters is then looked for by a status query of each way of writing it instead (see
+// kMostProbedLetters), the directory left unread. The run's own creations, renames and removals
+// update it.
 class NameLookup {
  public:
   // The path `name` stands for into `path`; 0, or the failure code of a directory read or status
@@ -59,25 +63,16 @@ class NameLookup {
       return seconds == other.seconds && nanoseconds == other.nanoseconds;
     }
   };
-  // Hashing and equality of names without regard to the case of ASCII letters.
-  struct FoldedHash {
-    std::size_t operator()(const std::string& name) const;
-  };
-  struct FoldedEqual {
-    bool operator()(const std::string& a, const std::string& b) const;
-  };
   struct Index {
     Stamp stamp;
     bool settled = false;  // the stamp tells every later change
-    std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names;
-    void Add(const std::string& name);
-    void Remove(const std::string& name);
-    std::string FirstMatch(const std::string& part) const;
+    NameIndex names;
   };
 
   int MatchPart(const std::string& directory, const std::string& part, std::string* next,
                 bool* matching);
   int MatchIgnoringCase(const std::string& directory, const std::string& part, std::string* found);
+  int ProbeCases(const std::string& directory, const std::string& part, std::string* found);
   // Whether a status query of `directory` shows the modification time `index` was read at, and
   // the index was read late enough for that time to tell every change since.
   int Unchanged(const std::string& directory, const Index& index, bool* unchanged);
@@ -85,7 +80,8 @@ class NameLookup {
   int LookUp(const std::string& name, LookedUp* looked_up);
   int LookUpOther(const std::string& name, LookedUp** looked_up);
 
-  std::map<std::string, Index> indexes_;  // by the directory's path as the lookup joined it
+  // By the directory's path as the lookup joined it.
+  std::unordered_map<std::string, Index> indexes_;
   std::map<std::string, LookedUp> others_;
   int directory_reads_ = 0;
 };

@@ -6,7 +6,8 @@
 // read to match a part in another case, are kept for the run in one index (name_lookup.h): a
 // match found there is used once a status query shows it is still there; a part it does not
 // match has the directory read again only when the directory's modification time shows a
-// change since it was read. Names holding a NUL answer 2 before any lookup.
+// change since it was read (a part of at most four letters is then looked for by a status query
+// of each way of writing it instead). Names holding a NUL answer 2 before any lookup.
 #pragma once
 
 #include <chrono>

@@ -551,6 +551,32 @@ TEST_F(RealFileSystemTest, LargeDirectoryIsReadOncePerRun) {
   EXPECT_EQ(fs.directory_reads(), 3);
 }
 
+// In a large directory that has changed since it was read, a missing part of few letters is looked
+// for in each of its cases rather than by reading the directory again: what another process made
+// in any case is found, the first in sorted order of several, and what it removed is missed.
+TEST_F(RealFileSystemTest, ChangedLargeDirectoryIsAskedForShortNamesNotRead) {
+  stdfs::create_directory("big");
+  for (int n = 0; n < 5000; ++n) PutDiskFile("big/file" + std::to_string(n) + ".txt", "");
+  SettleDirectory("big");
+  SettleDirectory(".");
+  RealFileSystem fs;
+  EXPECT_EQ(KindOf(fs, "BIG/DIR1"), EntryKind::kNone);
+  const int reads = fs.directory_reads();
+  PutDiskFile("big/dIr1", "dIr1");
+  PutDiskFile("big/dir1", "dir1");
+  PutDiskFile("big/Dir2", "Dir2");
+  EXPECT_EQ(ReadThrough(fs, "BIG/DIR1"), "dIr1");
+  EXPECT_EQ(ReadThrough(fs, "big/DIR2"), "Dir2");
+  stdfs::remove("big/Dir2");
+  EXPECT_EQ(KindOf(fs, "BIG/DIR2"), EntryKind::kNone);
+  EXPECT_EQ(KindOf(fs, "BIG/DIR3"), EntryKind::kNone);
+  EXPECT_EQ(fs.directory_reads(), reads);
+  // A longer name has the directory read again.
+  PutDiskFile("big/longname", "longname");
+  EXPECT_EQ(ReadThrough(fs, "BIG/LONGNAME"), "longname");
+  EXPECT_EQ(fs.directory_reads(), reads + 1);
+}
+
 // The run's own files are looked up once for all same-file queries, and again once the run has
 // made or removed an entry: a file the run created is no longer taken for one still to come.
 TEST_F(RealFileSystemTest, OwnFilesAreLookedUpAgainAfterTheRunChangesAnEntry) {

@@ -1,0 +1,132 @@
+// The index of one directory's names: open addressing over the folded hash, linear probing.
+#include "support/name_index.h"
+
+#include <cstring>
+#include <utility>
+
+namespace veldan {
+namespace {
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool FoldAlike(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint32_t NameIndex::Hash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a over the folded bytes
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(Lower(c));
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::string_view NameIndex::NameAt(const Slot& slot) const {
+  const char* name = names_.data() + (slot.at - 1);
+  return std::string_view(name, std::strlen(name));
+}
+
+void NameIndex::Insert(std::uint32_t at, std::uint32_t hash) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (slots_[i].at == 0) {
+      slots_[i] = {at, hash};
+      ++taken_;
+      return;
+    }
+  }
+}
+
+// At most half the slots taken, so that a probe meets a free one soon.
+void NameIndex::Grow() {
+  if (2 * (taken_ + 1) <= slots_.size())
+    return;
+  std::vector<Slot> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 4 : 2 * old.size(), Slot());
+  taken_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.at != 0 && slot.at != kRemoved)
+      Insert(slot.at, slot.hash);
+  }
+}
+
+void NameIndex::AddNew(std::string_view name) {
+  if (name == "." || name == "..")
+    return;
+  Grow();
+  const auto at = static_cast<std::uint32_t>(names_.size() + 1);
+  names_.append(name.data(), name.size());
+  names_.push_back('\0');
+  Insert(at, Hash(name));
+}
+
+void NameIndex::Assign(std::string names, std::size_t count) {
+  names_ = std::move(names);
+  std::size_t size = 4;
+  while (size < 2 * (count + 1)) size *= 2;
+  slots_.assign(size, Slot());
+  taken_ = 0;
+  for (std::size_t at = 0; at < names_.size();) {
+    const std::size_t length = std::strlen(names_.data() + at);
+    Insert(static_cast<std::uint32_t>(at + 1), Hash(std::string_view(names_.data() + at, length)));
+    at += length + 1;
+  }
+}
+
+void NameIndex::Add(std::string_view name) {
+  if (slots_.empty()) {
+    AddNew(name);
+    return;
+  }
+  const std::uint32_t hash = Hash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].at != 0; i = (i + 1) & mask) {
+    if (slots_[i].at != kRemoved && slots_[i].hash == hash && NameAt(slots_[i]) == name)
+      return;
+  }
+  AddNew(name);
+}
+
+void NameIndex::Remove(std::string_view name) {
+  if (slots_.empty())
+    return;
+  const std::uint32_t hash = Hash(name);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].at != 0; i = (i + 1) & mask) {
+    if (slots_[i].at != kRemoved && slots_[i].hash == hash && NameAt(slots_[i]) == name) {
+      slots_[i].at = kRemoved;  // its bytes stay in names_ until the directory is read again
+      return;
+    }
+  }
+}
+
+std::string NameIndex::FirstMatch(std::string_view part) const {
+  std::string_view first;
+  bool found = false;
+  if (slots_.empty())
+    return std::string();
+  const std::uint32_t hash = Hash(part);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].at != 0; i = (i + 1) & mask) {
+    if (slots_[i].at == kRemoved || slots_[i].hash != hash)
+      continue;
+    const std::string_view name = NameAt(slots_[i]);
+    if (FoldAlike(name, part) && (!found || name < first)) {
+      first = name;
+      found = true;
+    }
+  }
+  return std::string(first);
+}
+
+}  // namespace veldan
