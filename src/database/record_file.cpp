@@ -21,12 +21,6 @@ RecordFile<Record>::RecordFile(DiskFile file) : file_(std::move(file)) {
 }
 
 template <typename Record>
-RecordFile<Record> RecordFile<Record>::Create(FileSystem& fs, const std::string& name,
-                                              FileRole role) {
-  return RecordFile(DiskFile(fs, name, role, OpenMode::kCreate));
-}
-
-template <typename Record>
 RecordFile<Record> RecordFile<Record>::CreateNew(FileSystem& fs, const std::string& name,
                                                  FileRole role) {
   return RecordFile(DiskFile(fs, name, role, OpenMode::kCreateNew));
@@ -142,26 +136,6 @@ std::int32_t RecordFile<Record>::AppendKeptRecordsOf(RecordFile& source,
     HandOnWholeBlocks();
   }
   return left_out;
-}
-
-template <typename Record>
-void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
-  if (index < 0 || index > count_) {
-    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
-  }
-  if (index == count_) {
-    AppendWith([&record](char* bytes) { Encode(record, bytes); });
-    return;
-  }
-  std::array<char, kRecordSize> bytes;  // every byte is encoded
-  Encode(record, bytes.data());
-  const std::string_view data(bytes.data(), bytes.size());
-  Flush();
-  file_.WriteAt(static_cast<std::uint64_t>(index) * kRecordSize, data);
-  if (index >= window_first_ && index < window_first_ + window_count_) {
-    std::copy(data.begin(), data.end(),
-              window_.begin() + static_cast<std::ptrdiff_t>(index - window_first_) * kRecordSize);
-  }
 }
 
 template <typename Record>

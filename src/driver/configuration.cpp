@@ -107,12 +107,6 @@ NumberReading ReadNumber(std::string_view text, std::int16_t* value) {
   return fits ? NumberReading::kExact : NumberReading::kCut;
 }
 
-std::int16_t ParseNumber(std::string_view text) {
-  std::int16_t value = 0;
-  ReadNumber(text, &value);
-  return value;
-}
-
 void ReadConfiguration(Platform& platform, RunSettings& settings) {
   Console& console = platform.console;
   console.WriteLine("-configure program... reading " + settings.ConfigName.str());

@@ -30,8 +30,6 @@ class ActivityLog {
   // instead, whose last line is the same.
   void WriteLogSeparator();
 
-  bool enabled() const { return enabled_; }
-
  private:
   // Appends whole lines; `header` goes in front when the log is missing or empty.
   void Append(std::string_view text, std::string_view header);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "driver/configuration.h"
+
 namespace veldan {
 
 FileRecord SampleFileRecord() {
@@ -14,6 +16,12 @@ FileRecord SampleFileRecord() {
   record.MsgStart = 300;
   record.MsgCount = 3;
   return record;
+}
+
+std::int16_t ParseNumber(std::string_view text) {
+  std::int16_t value = 0;
+  ReadNumber(text, &value);
+  return value;
 }
 
 std::string RecordBytes(const FileRecord& record) {
