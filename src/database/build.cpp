@@ -43,10 +43,11 @@ class Builder {
       : platform_(platform), log_(log), options_(options) {
     if (options.preview)
       return;  // what would be stored is only counted
-    database_.emplace(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName, kDatabaseFileName,
-                                              FileRole::kDatabase));
+    database_.emplace(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName,
+                                              ReplacedFile(kDatabaseFileName), FileRole::kDatabase));
     store_.emplace(CreateFresh<DescriptionRecord>(platform.fs, kNewDescriptionFileName,
-                                                  kDescriptionFileName, FileRole::kDescriptions));
+                                                  ReplacedFile(kDescriptionFileName),
+                                                  FileRole::kDescriptions));
   }
 
   // Reads the CD-ROM configuration and every listing it names into the new files, then syncs

@@ -72,7 +72,7 @@ std::string_view RecordFile<Record>::ReadBytes(std::int32_t index) {
     const bool in_order = window_count_ == 0 || index == window_first_ + window_count_;
     LoadWindow(index, in_order ? kWindowRecords : 1);
   }
-  return std::string_view(window_).substr(
+  return std::string_view{window_}.substr(
       static_cast<std::size_t>(index - window_first_) * kRecordSize, kRecordSize);
 }
 
@@ -85,7 +85,7 @@ std::string_view RecordFile<Record>::ReadRun(std::int32_t first) {
   if (first < window_first_ || first >= window_first_ + window_count_) {
     LoadWindow(first, kWindowRecords);
   }
-  return std::string_view(window_).substr(static_cast<std::size_t>(first - window_first_) *
+  return std::string_view{window_}.substr(static_cast<std::size_t>(first - window_first_) *
                                           kRecordSize);
 }
 

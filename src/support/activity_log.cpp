@@ -22,7 +22,7 @@ const std::string& Title() {
 
 }  // namespace
 
-void ActivityLog::Append(std::string_view text, std::string_view header) {
+void ActivityLog::Append(std::string_view text, NewFileHeader header) {
   const Appended appended =
       AppendText(fs_, kLogFileName, FileRole::kLog, text, header,
                  directory_synced_ ? DirectorySync::kIfCreated : DirectorySync::kAlways);
@@ -38,11 +38,11 @@ void ActivityLog::WriteLog(std::string_view message) {
   const Stamp stamp = StampNow(clock_);
   Append(
       stamp.DateStr.str() + " @ " + stamp.TimeStr.str() + "  " + cut.str() + std::string(kLineEnd),
-      Title() + Stars() + std::string(kLineEnd));
+      NewFileHeader(Title() + Stars() + std::string(kLineEnd)));
 }
 
 // A log that turns out to be new or empty gets the title alone in front: the header's line of
 // asterisks is the separator.
-void ActivityLog::WriteLogSeparator() { Append(Stars() + std::string(kLineEnd), Title()); }
+void ActivityLog::WriteLogSeparator() { Append(Stars() + std::string(kLineEnd), NewFileHeader(Title())); }
 
 }  // namespace veldan

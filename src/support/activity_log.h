@@ -32,7 +32,7 @@ class ActivityLog {
 
  private:
   // Appends whole lines; `header` goes in front when the log is missing or empty.
-  void Append(std::string_view text, std::string_view header);
+  void Append(std::string_view text, NewFileHeader header);
 
   FileSystem& fs_;
   Clock& clock_;
