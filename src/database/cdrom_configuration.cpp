@@ -71,11 +71,6 @@ CdromLine ReadCdromLine(std::string_view config_name, int number, const Line& li
   return read;
 }
 
-std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
-                                           const Line& line) {
-  return ReadCdromLine(config_name, number, line).warning;
-}
-
 FileLineRefusal RefuseFileLine(FileSystem& fs, const FileLine& file_line) {
   if (file_line.listing.empty() || file_line.dir_file.empty())
     return {kErrorIncompleteFileLine, {}};

@@ -200,8 +200,4 @@ DirectorySynced SyncDirectoryIfPossible(FileSystem& fs, const std::string& name,
   return DirectorySynced::kSynced;
 }
 
-bool SyncDirectoryIfReadable(FileSystem& fs, const std::string& name, FileRole role) {
-  return SyncDirectoryIfPossible(fs, name, role) == DirectorySynced::kSynced;
-}
-
 }  // namespace veldan

@@ -234,9 +234,4 @@ void NameLookup::Removed(const std::string& path) {
     known->second.Remove(LastPartOf(path));
 }
 
-int ResolveName(const std::string& name, std::string* path) {
-  NameLookup lookup;
-  return lookup.Resolve(name, path);
-}
-
 }  // namespace veldan

@@ -1,18 +1,20 @@
 // What the tests and the fuzz targets share: records as the bytes of veldan.dat and veldan.msg
 // and back, a record as one line of text, record files made and written record by record,
-// bounded texts joined, configuration numbers, DOS text files and listing lines, the lines the
-// console showed, and the I/O failure stop a call raises. Nothing here depends on the test
-// framework.
+// bounded texts joined, configuration numbers and warnings, DOS text files and listing lines,
+// the lines the console showed, and the I/O failure stop a call raises. Nothing here depends
+// on the test framework.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "database/cdrom_configuration.h"
 #include "database/record_file.h"
 #include "database/records.h"
 #include "support/bounded_text.h"
@@ -89,6 +91,12 @@ Line operator+(const BoundedText<N>& a, const BoundedText<M>& b) {
 
 // The value ReadNumber reads from `text`, however it was read.
 std::int16_t ParseNumber(std::string_view text);
+
+// The warning ReadCdromLine gives for line `number` of the CD-ROM configuration, if any.
+inline std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
+                                                  const Line& line) {
+  return ReadCdromLine(config_name, number, line).warning;
+}
 
 // --- Text files and the console ----------------------------------------------------------------
 
