@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "database/move_run.h"
 #include "support/activity_log.h"
 #include "support/platform.h"
 
 namespace veldan {
 
 struct StatusOptions {
-  std::int16_t max_per_day = 10;  // MAXIMUMFILESPERDAY
+  std::int16_t max_per_day = kDefaultFilesPerDay;  // MAXIMUMFILESPERDAY
 };
 
 // Reads the figures and writes the report to the console: waiting entries in all and per DIR

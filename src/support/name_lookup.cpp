@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "support/os_error.h"
+#include "support/text_helpers.h"
 
 namespace veldan {
 namespace {
@@ -64,16 +65,14 @@ bool Settled(std::int64_t seconds, std::int64_t nanoseconds) {
 std::size_t NameLookup::FoldedHash::operator()(const std::string& name) const {
   std::size_t hash = 14695981039346656037u;  // FNV-1a over the folded bytes
   for (const char c : name) {
-    hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    hash ^= static_cast<unsigned char>(AsciiLower(c));
     hash *= 1099511628211u;
   }
   return hash;
 }
 
 bool NameLookup::FoldedEqual::operator()(const std::string& a, const std::string& b) const {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+  return SameIgnoringAsciiCase(a, b);
 }
 
 void NameLookup::Index::Add(const std::string& name) {

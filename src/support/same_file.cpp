@@ -8,6 +8,7 @@
 
 #include "support/name_lookup.h"
 #include "support/os_error.h"
+#include "support/text_helpers.h"
 
 namespace veldan {
 namespace {
@@ -32,12 +33,6 @@ std::string ParentOf(const std::string& path) {
 std::string LastPartOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool SameId(const FileId& a, const FileId& b) {
@@ -122,7 +117,7 @@ int CompareLookedUp(LookedUp* a, LookedUp* b, bool* same) {
     return code;
   if (const int code = CreatedPath(b, &created_b))
     return code;
-  if (!SameIgnoringCase(LastPartOf(*created_a), LastPartOf(*created_b)))
+  if (!SameIgnoringAsciiCase(LastPartOf(*created_a), LastPartOf(*created_b)))
     return 0;
   FileId directory_a;
   FileId directory_b;

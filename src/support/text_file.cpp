@@ -204,7 +204,7 @@ void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_n
   if (why == DirectorySynced::kSynced)
     return;
   std::string directory = DirectoryKey(file_name);
-  for (char& c : directory) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char& c : directory) c = AsciiLower(c);
   if (!warned_.insert(directory).second)
     return;
   const char* const reason = why == DirectorySynced::kNotReadable
