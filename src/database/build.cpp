@@ -259,7 +259,7 @@ void EmptyDirFile(Platform& platform, ActivityLog& log, const std::string& name,
       DiskFile::OpenIfPossible(platform.fs, name, FileRole::kDirFile, OpenMode::kCreate);
   if (!dir_file) {
     ReportError(platform.console, log, kErrorCannotEmptyDirFile);
-    ThrowIoFailure(105, FileRole::kDirFile, Operation::kCreate, name);
+    ThrowIoFailure(kFileNotOpenForOutput, FileRole::kDirFile, Operation::kCreate, name);
   }
   // Emptied for good: an old entry that came back after a power cut would be listed twice.
   dir_file->Sync();

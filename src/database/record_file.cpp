@@ -65,7 +65,7 @@ char* RecordFile<Record>::AddedRoom(std::size_t size) {
 template <typename Record>
 std::string_view RecordFile<Record>::ReadBytes(std::int32_t index) {
   if (index < 0 || index >= count_) {
-    ThrowIoFailure(100, file_.role(), Operation::kRead, file_.name());
+    ThrowIoFailure(kDiskReadError, file_.role(), Operation::kRead, file_.name());
   }
   Flush();
   if (index < window_first_ || index >= window_first_ + window_count_) {
@@ -79,7 +79,7 @@ std::string_view RecordFile<Record>::ReadBytes(std::int32_t index) {
 template <typename Record>
 std::string_view RecordFile<Record>::ReadRun(std::int32_t first) {
   if (first < 0 || first >= count_) {
-    ThrowIoFailure(100, file_.role(), Operation::kRead, file_.name());
+    ThrowIoFailure(kDiskReadError, file_.role(), Operation::kRead, file_.name());
   }
   Flush();
   if (first < window_first_ || first >= window_first_ + window_count_) {
@@ -141,7 +141,7 @@ std::int32_t RecordFile<Record>::AppendKeptRecordsOf(RecordFile& source,
 template <typename Record>
 void RecordFile<Record>::WritePart(std::int32_t index, std::size_t offset, std::string_view bytes) {
   if (index < 0 || index >= count_ || offset + bytes.size() > kRecordSize) {
-    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
+    ThrowIoFailure(kDiskWriteError, file_.role(), Operation::kWrite, file_.name());
   }
   Flush();
   file_.WriteAt(static_cast<std::uint64_t>(index) * kRecordSize + offset, bytes);

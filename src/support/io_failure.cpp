@@ -39,7 +39,8 @@ std::string Phrase(Operation operation, const std::string& file) {
 
 // The reporter's table lacks the run time's 105, which the failure stop can carry.
 std::string FailureText(int code) {
-  return code == 105 ? std::string("file not open for output") : std::string(ErrorText(code));
+  return code == kFileNotOpenForOutput ? std::string("file not open for output")
+                                       : std::string(ErrorText(code));
 }
 
 }  // namespace
