@@ -103,18 +103,6 @@ struct Fakes {
   Platform platform{fs, clock, console};
 };
 
-// The number of the `nth` call `operation` on `name` in the trace of `fs`, or 0.
-int CallNumber(const FaultyFileSystem& fs, const std::string& operation, const std::string& name,
-               int nth) {
-  for (int i = 0; i < fs.calls(); ++i) {
-    const FaultyFileSystem::Call& call = fs.trace()[static_cast<std::size_t>(i)];
-    if (call.operation == operation && call.name == name && --nth == 0) {
-      return i + 1;
-    }
-  }
-  return 0;
-}
-
 class BuildTest : public ::testing::Test {
  protected:
   void SetCdrom(const std::vector<std::string>& lines) {

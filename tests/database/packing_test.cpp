@@ -52,11 +52,7 @@ class PackingTest : public ::testing::Test {
     FaultyFileSystem faulty(fs_);
     faulty.FailCall(fail_at, code, kind);
     // The trace is kept whether the packing ends normally or not.
-    struct KeepTrace {
-      FaultyFileSystem& faulty;
-      std::vector<std::string>& trace;
-      ~KeepTrace() { trace = faulty.TraceLines(); }
-    } keep{faulty, trace_};
+    const KeepTrace keep{faulty, trace_};
     PackDatabase(faulty, console_);
   }
 

@@ -18,6 +18,15 @@ FileRecord SampleFileRecord() {
   return record;
 }
 
+int Occurrences(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 std::int16_t ParseNumber(std::string_view text) {
   std::int16_t value = 0;
   ReadNumber(text, &value);

@@ -100,6 +100,9 @@ inline std::optional<std::string> FileLineWarning(std::string_view config_name, 
 
 // --- Text files and the console ----------------------------------------------------------------
 
+// How many times `part` stands in `text`, overlapping ones counted.
+int Occurrences(std::string_view text, std::string_view part);
+
 // A DOS text file of `lines`, each ended by CR LF.
 std::string DosText(const std::vector<std::string>& lines);
 

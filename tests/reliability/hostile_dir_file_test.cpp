@@ -55,14 +55,6 @@ void SetDatabase(MemoryFileSystem& memory, const std::vector<Entry>& entries) {
   memory.SetFile(kDescriptionFileName, msg);
 }
 
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 std::vector<std::string> MovedLines(const std::string& log) {
   std::vector<std::string> moved;
   for (std::size_t at = log.find("\" moved to "); at != std::string::npos;
