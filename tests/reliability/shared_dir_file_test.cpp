@@ -273,18 +273,14 @@ stdfs::path ScratchRoot() {
 class SharedDirFileOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (ScratchRoot() / "veldan-shared-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_TRUE(scratch_.made());
+    root_ = scratch_.path();
     stdfs::create_directory(root_ / "board");
     dir_files_ = {(root_ / "board" / "DIR1").string(), (root_ / "board" / "DIR2").string()};
     PutDiskFile(dir_files_[0], "OLD.ZIP  1  12-30-94  Already on the board\r\n");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    stdfs::remove_all(root_, ignored);
-  }
 
+  TemporaryDirectory scratch_{"veldan-shared", ScratchRoot()};
   stdfs::path root_;
   std::vector<std::string> dir_files_;
 };
