@@ -74,12 +74,7 @@ bool EndsWith(const std::string& text, std::string_view end) {
 
 // The bytes of a database of one entry, from an earlier build.
 std::string OldDatabase() {
-  FileRecord record;
-  record.FileName = "OLD.ZIP";
-  record.Size = "1";
-  record.Date = "01-01-95";
-  record.DirFile = "OLDDIR";
-  return RecordBytes(record);
+  return RecordBytes(MakeFileRecord("OLD.ZIP", "1", "01-01-95", "OLDDIR"));
 }
 
 std::string OldStore() { return DescriptionBytes({"Old entry"}); }

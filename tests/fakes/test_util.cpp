@@ -33,6 +33,19 @@ std::int16_t ParseNumber(std::string_view text) {
   return value;
 }
 
+FileRecord MakeFileRecord(std::string_view name, std::string_view size, std::string_view date,
+                          std::string_view dir_file, std::int16_t msg_start,
+                          std::int16_t msg_count) {
+  FileRecord record;
+  record.FileName = name;
+  record.Size = size;
+  record.Date = date;
+  record.DirFile = dir_file;
+  record.MsgStart = msg_start;
+  record.MsgCount = msg_count;
+  return record;
+}
+
 std::string RecordBytes(const FileRecord& record) {
   FileRecordBytes bytes{};
   Encode(record, bytes.data());

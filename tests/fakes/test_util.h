@@ -30,6 +30,11 @@ namespace veldan {
 // A record with every field in use; its bytes are the golden FileRecord of records_test.cpp.
 FileRecord SampleFileRecord();
 
+// A FileRecord of these fields.
+FileRecord MakeFileRecord(std::string_view name, std::string_view size, std::string_view date,
+                          std::string_view dir_file, std::int16_t msg_start = 0,
+                          std::int16_t msg_count = 0);
+
 std::string RecordBytes(const FileRecord& record);
 std::string RecordBytes(const DescriptionRecord& record);
 // veldan.dat holding `records`, and veldan.msg holding `lines`, in order.

@@ -101,13 +101,7 @@ class TmpfsFullDiskTest : public ::testing::Test {
 TEST_F(TmpfsFullDiskTest, EntryStaysWaitingUntilTheDiskHasRoomAgain) {
   const std::string dir_file = board_ + "/DIR1";
   ASSERT_LE(dir_file.size(), 128u);
-  FileRecord record;
-  record.FileName = "GAME.ZIP";
-  record.Size = "123456";
-  record.Date = "12-30-94";
-  record.DirFile = dir_file;
-  record.MsgStart = 0;
-  record.MsgCount = 1;
+  const FileRecord record = MakeFileRecord("GAME.ZIP", "123456", "12-30-94", dir_file, 0, 1);
   const DescriptionRecord line{"A fine game"};
   const std::string dat = RecordBytes(record);
   Write(kDatabaseFileName, dat);
