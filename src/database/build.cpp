@@ -43,8 +43,8 @@ class Builder {
       : platform_(platform), log_(log), options_(options) {
     if (options.preview)
       return;  // what would be stored is only counted
-    database_.emplace(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName,
-                                              ReplacedFile(kDatabaseFileName), FileRole::kDatabase));
+    database_.emplace(CreateFresh<FileRecord>(
+        platform.fs, kNewDatabaseFileName, ReplacedFile(kDatabaseFileName), FileRole::kDatabase));
     store_.emplace(CreateFresh<DescriptionRecord>(platform.fs, kNewDescriptionFileName,
                                                   ReplacedFile(kDescriptionFileName),
                                                   FileRole::kDescriptions));

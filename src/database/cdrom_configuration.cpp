@@ -62,7 +62,8 @@ CdromLine ReadCdromLine(std::string_view config_name, int number, const Line& li
     }
     return read;
   }
-  const std::optional<UnreadKey> unread = FindUnreadKey(line, {kFileKey.substr(0, kFileKey.size() - 1)});
+  const std::optional<UnreadKey> unread =
+      FindUnreadKey(line, {kFileKey.substr(0, kFileKey.size() - 1)});
   if (unread && !unread->reason.empty()) {
     read.warning =
         Warning(config_name, number,

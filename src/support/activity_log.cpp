@@ -43,6 +43,8 @@ void ActivityLog::WriteLog(std::string_view message) {
 
 // A log that turns out to be new or empty gets the title alone in front: the header's line of
 // asterisks is the separator.
-void ActivityLog::WriteLogSeparator() { Append(Stars() + std::string(kLineEnd), NewFileHeader(Title())); }
+void ActivityLog::WriteLogSeparator() {
+  Append(Stars() + std::string(kLineEnd), NewFileHeader(Title()));
+}
 
 }  // namespace veldan

@@ -87,7 +87,7 @@ TEST_F(RecordFileTest, AppendedRecordsReadBackInOrder) {
   const int kRecords = 1000;
   for (int i = 0; i < kRecords; ++i) {
     WriteRecord(database, database.Count(),
-                   NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
+                NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
   }
   EXPECT_EQ(database.Count(), kRecords);
   database.Close();

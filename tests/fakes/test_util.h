@@ -17,9 +17,9 @@
 #include "database/cdrom_configuration.h"
 #include "database/record_file.h"
 #include "database/records.h"
-#include "support/bounded_text.h"
 #include "fakes/captured_console.h"
 #include "fakes/memory_file_system.h"
+#include "support/bounded_text.h"
 #include "support/io_failure.h"
 
 namespace veldan {
