@@ -47,13 +47,9 @@ struct Waiting {
 std::string BytesOf(const std::vector<Waiting>& records) {
   std::vector<FileRecord> full;
   for (const Waiting& waiting : records) {
-    FileRecord& record = full.emplace_back();
-    record.FileName = waiting.name;
-    record.Size = "100";
-    record.Date = "01-02-95";
-    record.DirFile = waiting.dir_file;
-    record.MsgStart = static_cast<std::int16_t>(waiting.msg_start);
-    record.MsgCount = static_cast<std::int16_t>(waiting.msg_count);
+    full.push_back(MakeFileRecord(waiting.name, "100", "01-02-95", waiting.dir_file,
+                                  static_cast<std::int16_t>(waiting.msg_start),
+                                  static_cast<std::int16_t>(waiting.msg_count)));
   }
   return DatabaseBytes(full);
 }

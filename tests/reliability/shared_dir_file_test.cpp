@@ -182,14 +182,11 @@ void MakeWorkDirectory(const stdfs::path& directory, char prefix, std::size_t co
   for (std::size_t i = 0; i <= count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%c%05zu.ZIP", prefix, i);
-    FileRecord record;
-    record.FileName = name;
-    record.Size = std::to_string(1000 + i);
-    record.Date = "12-30-94";
-    record.DirFile = dir_files[i % dir_files.size()];
-    record.MsgStart = static_cast<std::int16_t>(descriptions.size());
     const std::vector<std::string> lines = LinesOf(name, i);
-    record.MsgCount = static_cast<std::int16_t>(lines.size());
+    const FileRecord record = MakeFileRecord(name, std::to_string(1000 + i), "12-30-94",
+                                             dir_files[i % dir_files.size()],
+                                             static_cast<std::int16_t>(descriptions.size()),
+                                             static_cast<std::int16_t>(lines.size()));
     descriptions.insert(descriptions.end(), lines.begin(), lines.end());
     records.push_back(record);
   }
