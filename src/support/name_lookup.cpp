@@ -11,6 +11,7 @@
 
 #include "support/os_error.h"
 #include "support/text_helpers.h"
+#include "support/machine_path.h"
 
 namespace veldan {
 namespace {
@@ -38,11 +39,6 @@ std::string DirectoryKeyOf(const std::string& path) {
   if (slash == std::string::npos)
     return std::string();
   return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string LastPartOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 const char* DirectoryPath(const std::string& directory) {

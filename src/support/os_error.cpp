@@ -6,18 +6,10 @@
 #include <cerrno>
 
 #include "support/file_system.h"
+#include "support/machine_path.h"
 
 namespace veldan {
 namespace {
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
 
 // 2 when the directory that would hold `path` exists, 3 when it does not or is no directory,
 // the code of its status query when that fails otherwise.

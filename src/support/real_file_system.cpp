@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/os_error.h"
+#include "support/machine_path.h"
 
 namespace veldan {
 namespace {
@@ -22,15 +23,6 @@ constexpr FileHandle kStandardInput = -2;
 
 // The system would read such a name only up to its NUL: a different, shorter name.
 bool HasNul(const std::string& name) { return name.find('\0') != std::string::npos; }
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "support/machine_path.h"
 #include "support/name_lookup.h"
 #include "support/os_error.h"
 #include "support/text_helpers.h"
@@ -19,20 +20,6 @@ using LookedUp = NameLookup::LookedUp;
 // The system would read such a name only up to its NUL: a different, shorter name.
 bool ReachesNoFile(const std::string& name) {
   return name.empty() || name.find('\0') != std::string::npos;
-}
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
-
-std::string LastPartOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool SameId(const FileId& a, const FileId& b) {
