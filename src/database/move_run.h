@@ -18,7 +18,7 @@ inline constexpr std::int16_t kDefaultFilesPerDay = 10;
 
 struct MoveOptions {
   std::int16_t max_per_day = kDefaultFilesPerDay;  // MAXIMUMFILESPERDAY
-  std::string upload_text;        // UPLOAD: a line under every moved entry when not empty
+  std::string upload_text;  // UPLOAD: a line under every moved entry when not empty
 };
 
 struct MoveResult {

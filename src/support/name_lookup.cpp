@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <ctime>
 
+#include "support/machine_path.h"
 #include "support/os_error.h"
 #include "support/text_helpers.h"
-#include "support/machine_path.h"
 
 namespace veldan {
 namespace {

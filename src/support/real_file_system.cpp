@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/os_error.h"
 #include "support/machine_path.h"
+#include "support/os_error.h"
 
 namespace veldan {
 namespace {
