@@ -131,14 +131,6 @@ std::string Block(std::string_view record_bytes, std::string_view msg) {
   return EntryBlock(record, kToday, lines, "");
 }
 
-int Count(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 std::map<std::string, std::string> FilesButTheLog(const MemoryFileSystem& memory) {
   std::map<std::string, std::string> files;
   for (const std::string& name : memory.FileNames()) {
@@ -169,7 +161,7 @@ void ExpectNothingLost(const FakeRun& run, std::string_view dat, std::string_vie
     ++to_deliver[{TextAt(record, kDirFileOffset, 128), Block(record, msg)}];
   }
   for (const auto& [where, count] : to_deliver) {
-    Expect(Count(run.memory.File(where.first), where.second) >= count,
+    Expect(Occurrences(run.memory.File(where.first), where.second) >= count,
            "an entry is neither waiting nor in its DIR file " + where.first);
   }
 }

@@ -45,10 +45,11 @@ class Builder {
       : platform_(platform), log_(log), options_(options) {
     if (options.preview)
       return;  // what would be stored is only counted
-    database_.emplace(CreateFresh<FileRecord>(platform.fs, kNewDatabaseFileName, kDatabaseFileName,
-                                              FileRole::kDatabase));
+    database_.emplace(CreateFresh<FileRecord>(
+        platform.fs, kNewDatabaseFileName, ReplacedFile(kDatabaseFileName), FileRole::kDatabase));
     store_.emplace(CreateFresh<DescriptionRecord>(platform.fs, kNewDescriptionFileName,
-                                                  kDescriptionFileName, FileRole::kDescriptions));
+                                                  ReplacedFile(kDescriptionFileName),
+                                                  FileRole::kDescriptions));
   }
 
   // Reads the CD-ROM configuration and every listing it names into the new files, then syncs
@@ -307,7 +308,7 @@ void EmptyDirFile(Platform& platform, ActivityLog& log, const std::string& name,
       DiskFile::OpenIfPossible(platform.fs, name, FileRole::kDirFile, OpenMode::kCreate);
   if (!dir_file) {
     ReportError(platform.console, log, kErrorCannotEmptyDirFile);
-    ThrowIoFailure(105, FileRole::kDirFile, Operation::kCreate, name);
+    ThrowIoFailure(kFileNotOpenForOutput, FileRole::kDirFile, Operation::kCreate, name);
   }
   // Emptied for good: an old entry that came back after a power cut would be listed twice.
   dir_file->Sync();

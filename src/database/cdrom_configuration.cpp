@@ -62,18 +62,14 @@ CdromLine ReadCdromLine(std::string_view config_name, int number, const Line& li
     }
     return read;
   }
-  const std::optional<UnreadKey> unread = FindUnreadKey(line, {"FILE"});
+  const std::optional<UnreadKey> unread =
+      FindUnreadKey(line, {kFileKey.substr(0, kFileKey.size() - 1)});
   if (unread && !unread->reason.empty()) {
     read.warning =
         Warning(config_name, number,
                 "\"" + unread->shown + "\" is not read as a FILE= line: " + unread->reason);
   }
   return read;
-}
-
-std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
-                                           const Line& line) {
-  return ReadCdromLine(config_name, number, line).warning;
 }
 
 FileLineRefusal RefuseFileLine(FileSystem& fs, const FileLine& file_line) {

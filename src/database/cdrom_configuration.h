@@ -34,10 +34,6 @@ struct CdromLine {
 };
 CdromLine ReadCdromLine(std::string_view config_name, int number, const Line& line);
 
-// The warning of ReadCdromLine alone.
-std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
-                                           const Line& line);
-
 // Why the build does not read a FILE= line: an error code, 0 for a line it reads, and for
 // error 213 the reason, for standard error.
 struct FileLineRefusal {

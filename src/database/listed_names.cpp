@@ -5,6 +5,7 @@
 #include "support/bounded_text.h"
 #include "support/file_probe.h"
 #include "support/text_file.h"
+#include "support/text_helpers.h"
 #include "support/warning.h"
 
 namespace veldan {
@@ -12,7 +13,7 @@ namespace {
 
 std::string Upper(std::string_view name) {
   std::string upper(name);
-  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  for (char& c : upper) c = AsciiUpper(c);
   return upper;
 }
 

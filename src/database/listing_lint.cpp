@@ -168,7 +168,7 @@ void ListingLint::LookAtEntry(std::string_view text, const EntryColumns& entry) 
               Quoted(Columns(text, kListingDateColumn, kListingDateWidth)) + ", not a date";
   }
   // A stored name that begins as the mark of a moved entry reads as moved from the start.
-  if (!name.empty() && name.front() == DELETED_MARK.front())
+  if (IsMovedName(name))
     faults += "; it begins with \"*\", which marks a moved entry: it will never be moved";
   if (!faults.empty())
     Warn(kDoubtfulEntry, "doubtful entry: " + faults);

@@ -13,9 +13,12 @@
 
 namespace veldan {
 
+// The entries a day, most and least, when the configuration sets none.
+inline constexpr std::int16_t kDefaultFilesPerDay = 10;
+
 struct MoveOptions {
-  std::int16_t max_per_day = 10;  // MAXIMUMFILESPERDAY
-  std::string upload_text;        // UPLOAD: a line under every moved entry when not empty
+  std::int16_t max_per_day = kDefaultFilesPerDay;  // MAXIMUMFILESPERDAY
+  std::string upload_text;  // UPLOAD: a line under every moved entry when not empty
 };
 
 struct MoveResult {

@@ -8,15 +8,23 @@
 
 namespace veldan {
 
+// The file a new file is to replace, whose permissions it takes: a type of its own, so that it
+// cannot be passed for the new file's name.
+struct ReplacedFile {
+  explicit ReplacedFile(const char* file_name) : name(file_name) {}
+  const char* name;
+};
+
 // A new empty record file `name` in place of whatever a stopped build left under that name (a
 // dangling link included), with the permissions of `model`, the file it is to replace, when
 // there is one.
 template <typename Record>
-RecordFile<Record> CreateFresh(FileSystem& fs, const char* name, const char* model, FileRole role) {
+RecordFile<Record> CreateFresh(FileSystem& fs, const char* name, ReplacedFile model,
+                               FileRole role) {
   DeleteIfPresent(fs, name, role);
   RecordFile<Record> file = RecordFile<Record>::CreateNew(fs, name, role);
-  if (FileExists(fs, model, role))
-    file.file().CopyPermissionsFrom(model);
+  if (FileExists(fs, model.name, role))
+    file.file().CopyPermissionsFrom(model.name);
   return file;
 }
 

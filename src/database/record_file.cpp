@@ -21,12 +21,6 @@ RecordFile<Record>::RecordFile(DiskFile file) : file_(std::move(file)) {
 }
 
 template <typename Record>
-RecordFile<Record> RecordFile<Record>::Create(FileSystem& fs, const std::string& name,
-                                              FileRole role) {
-  return RecordFile(DiskFile(fs, name, role, OpenMode::kCreate));
-}
-
-template <typename Record>
 RecordFile<Record> RecordFile<Record>::CreateNew(FileSystem& fs, const std::string& name,
                                                  FileRole role) {
   return RecordFile(DiskFile(fs, name, role, OpenMode::kCreateNew));
@@ -71,27 +65,27 @@ char* RecordFile<Record>::AddedRoom(std::size_t size) {
 template <typename Record>
 std::string_view RecordFile<Record>::ReadBytes(std::int32_t index) {
   if (index < 0 || index >= count_) {
-    ThrowIoFailure(100, file_.role(), Operation::kRead, file_.name());
+    ThrowIoFailure(kDiskReadError, file_.role(), Operation::kRead, file_.name());
   }
   Flush();
   if (index < window_first_ || index >= window_first_ + window_count_) {
     const bool in_order = window_count_ == 0 || index == window_first_ + window_count_;
     LoadWindow(index, in_order ? kWindowRecords : 1);
   }
-  return std::string_view(window_).substr(
+  return std::string_view{window_}.substr(
       static_cast<std::size_t>(index - window_first_) * kRecordSize, kRecordSize);
 }
 
 template <typename Record>
 std::string_view RecordFile<Record>::ReadRun(std::int32_t first) {
   if (first < 0 || first >= count_) {
-    ThrowIoFailure(100, file_.role(), Operation::kRead, file_.name());
+    ThrowIoFailure(kDiskReadError, file_.role(), Operation::kRead, file_.name());
   }
   Flush();
   if (first < window_first_ || first >= window_first_ + window_count_) {
     LoadWindow(first, kWindowRecords);
   }
-  return std::string_view(window_).substr(static_cast<std::size_t>(first - window_first_) *
+  return std::string_view{window_}.substr(static_cast<std::size_t>(first - window_first_) *
                                           kRecordSize);
 }
 
@@ -145,29 +139,9 @@ std::int32_t RecordFile<Record>::AppendKeptRecordsOf(RecordFile& source,
 }
 
 template <typename Record>
-void RecordFile<Record>::Write(std::int32_t index, const Record& record) {
-  if (index < 0 || index > count_) {
-    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
-  }
-  if (index == count_) {
-    AppendWith([&record](char* bytes) { Encode(record, bytes); });
-    return;
-  }
-  std::array<char, kRecordSize> bytes;  // every byte is encoded
-  Encode(record, bytes.data());
-  const std::string_view data(bytes.data(), bytes.size());
-  Flush();
-  file_.WriteAt(static_cast<std::uint64_t>(index) * kRecordSize, data);
-  if (index >= window_first_ && index < window_first_ + window_count_) {
-    std::copy(data.begin(), data.end(),
-              window_.begin() + static_cast<std::ptrdiff_t>(index - window_first_) * kRecordSize);
-  }
-}
-
-template <typename Record>
 void RecordFile<Record>::WritePart(std::int32_t index, std::size_t offset, std::string_view bytes) {
   if (index < 0 || index >= count_ || offset + bytes.size() > kRecordSize) {
-    ThrowIoFailure(101, file_.role(), Operation::kWrite, file_.name());
+    ThrowIoFailure(kDiskWriteError, file_.role(), Operation::kWrite, file_.name());
   }
   Flush();
   file_.WriteAt(static_cast<std::uint64_t>(index) * kRecordSize + offset, bytes);

@@ -25,8 +25,6 @@ class RecordFile {
  public:
   static constexpr std::size_t kRecordSize = RecordSize<Record>::value;
 
-  // Makes `name` new and empty, replacing an existing file.
-  static RecordFile Create(FileSystem& fs, const std::string& name, FileRole role);
   // Makes `name` new and empty; an existing file is a failure.
   static RecordFile CreateNew(FileSystem& fs, const std::string& name, FileRole role);
   // Opens an existing file; a missing one is failure 2.
@@ -48,8 +46,6 @@ class RecordFile {
   // their order and unchanged, read from the source straight into the records collected here;
   // returns the number left out. `source` is read from its first record to its last.
   std::int32_t AppendKeptRecordsOf(RecordFile& source, bool (*keep)(const char* bytes));
-  // Replaces record `index`, or adds one when `index` equals Count().
-  void Write(std::int32_t index, const Record& record);
   // Adds a record at the end whose kRecordSize bytes `encode(char* bytes)` puts in, every one of
   // them, straight into the records collected here: for a writer that encodes field by field
   // (PutTextField), or copies a record's bytes it keeps and changes a few fields of from one

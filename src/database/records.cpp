@@ -17,11 +17,6 @@ BoundedText<N> GetText(const char* at) {
   return BoundedText<N>(std::string_view(at + 1, length));
 }
 
-// No DOS file name begins with the mark's "*": any name that does counts as moved.
-bool IsMovedName(std::string_view name) {
-  return !name.empty() && name.front() == DELETED_MARK.front();
-}
-
 }  // namespace
 
 void Encode(const FileRecord& record, char* bytes) {
@@ -47,8 +42,6 @@ void Decode(const char* bytes, FileRecord* record) {
 }
 
 void Decode(const char* bytes, DescriptionRecord* record) { record->Text = GetText<50>(bytes); }
-
-bool IsMoved(const FileRecord& record) { return IsMovedName(record.FileName.view()); }
 
 bool IsOwnFile(FileSystem& fs, const std::string& name, FileRole role) {
   static const std::vector<std::string> kOwnFiles = {kDatabaseFileName,    kDescriptionFileName,

@@ -82,8 +82,13 @@ void PutInt16Field(std::int16_t value, char* field);
 void Decode(const char* bytes, FileRecord* record);
 void Decode(const char* bytes, DescriptionRecord* record);
 
+// The one rule of what is moved: no DOS file name begins with the mark's "*", so any name that
+// does counts as moved, whether it is the whole mark or not.
+inline bool IsMovedName(std::string_view name) {
+  return !name.empty() && name.front() == DELETED_MARK.front();
+}
 // The record's entry has been moved: its FileName begins with "*".
-bool IsMoved(const FileRecord& record);
+inline bool IsMoved(const FileRecord& record) { return IsMovedName(record.FileName.view()); }
 
 // The fields of a FileRecord read in place from its bytes, for passes that only look: texts as
 // views into the bytes (a length byte above a field's capacity reads as the capacity).
@@ -144,7 +149,7 @@ inline FileRecordFields FieldsOf(const char* bytes) {
           record_bytes::TextAt(bytes + kDirFileOffset, 128),
           record_bytes::GetInt16(bytes + kMsgStartOffset),
           record_bytes::GetInt16(bytes + kMsgCountOffset),
-          !name.empty() && name.front() == DELETED_MARK.front()};
+          IsMovedName(name)};
 }
 
 inline std::string_view DescriptionTextOf(const char* bytes) {

@@ -2,6 +2,8 @@
 #include "database/status_report.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "database/cdrom_configuration.h"
 #include "database/damage_check.h"
@@ -14,6 +16,19 @@ namespace {
 constexpr std::size_t kBarWidth = 20;
 // DIR file names are padded to the longest up to this width, so that the counts line up.
 constexpr std::size_t kMostNameWidth = 40;
+
+// The figures of the report.
+struct StatusFigures {
+  struct DirFileCount {
+    std::string dir_file;
+    std::int32_t waiting = 0;
+  };
+  std::int32_t waiting = 0;                // records not marked moved
+  std::int32_t marked = 0;                 // records marked moved that no pack has removed yet
+  std::vector<DirFileCount> per_dir_file;  // in the order of their first record
+  std::int32_t description_lines = 0;      // whole records of veldan.msg
+  std::int16_t damage = 0;                 // the damage check's code, 0 for none
+};
 
 StatusFigures CountFigures(FileSystem& fs) {
   FileDatabase files =

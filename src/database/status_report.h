@@ -3,29 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "database/move_run.h"
 #include "support/activity_log.h"
 #include "support/platform.h"
 
 namespace veldan {
 
 struct StatusOptions {
-  std::int16_t max_per_day = 10;  // MAXIMUMFILESPERDAY
-};
-
-// The figures of the report.
-struct StatusFigures {
-  struct DirFileCount {
-    std::string dir_file;
-    std::int32_t waiting = 0;
-  };
-  std::int32_t waiting = 0;                // records not marked moved
-  std::int32_t marked = 0;                 // records marked moved that no pack has removed yet
-  std::vector<DirFileCount> per_dir_file;  // in the order of their first record
-  std::int32_t description_lines = 0;      // whole records of veldan.msg
-  std::int16_t damage = 0;                 // the damage check's code, 0 for none
+  std::int16_t max_per_day = kDefaultFilesPerDay;  // MAXIMUMFILESPERDAY
 };
 
 // Reads the figures and writes the report to the console: waiting entries in all and per DIR

@@ -15,6 +15,12 @@ constexpr std::string_view kMinimumKey = "MINIMUMFILESPERDAY=";
 constexpr std::string_view kMaximumKey = "MAXIMUMFILESPERDAY=";
 constexpr std::string_view kUploadKey = "UPLOAD=";
 constexpr std::string_view kRandomKey = "RANDOM";
+// The lines of kRandomKey that are read (and ignored).
+const std::string kRandomTrue = std::string(kRandomKey) + "=TRUE";
+const std::string kRandomFalse = std::string(kRandomKey) + "=FALSE";
+
+// A key's name without its "=", as FindUnreadKey looks for it.
+constexpr std::string_view NameOf(std::string_view key) { return key.substr(0, key.size() - 1); }
 
 // The text of `line` after `key`, which the line begins with.
 Line ValueAfter(const Line& line, std::string_view key) {
@@ -68,8 +74,8 @@ std::int16_t NumberValue(Platform& platform, const std::string& config_name, int
 
 // Warns of a line that looks like a line of a known key and is not read as one.
 void WarnIfUnread(Platform& platform, const std::string& config_name, int number, const Line& raw) {
-  const std::optional<UnreadKey> unread =
-      FindUnreadKey(raw, {"MAXIMUMFILESPERDAY", "MINIMUMFILESPERDAY", "UPLOAD", kRandomKey});
+  const std::optional<UnreadKey> unread = FindUnreadKey(
+      raw, {NameOf(kMaximumKey), NameOf(kMinimumKey), NameOf(kUploadKey), kRandomKey});
   if (!unread)
     return;
   std::string reason = unread->reason;
@@ -107,17 +113,11 @@ NumberReading ReadNumber(std::string_view text, std::int16_t* value) {
   return fits ? NumberReading::kExact : NumberReading::kCut;
 }
 
-std::int16_t ParseNumber(std::string_view text) {
-  std::int16_t value = 0;
-  ReadNumber(text, &value);
-  return value;
-}
-
 void ReadConfiguration(Platform& platform, RunSettings& settings) {
   Console& console = platform.console;
   console.WriteLine("-configure program... reading " + settings.ConfigName.str());
-  settings.MaxPerDay = 10;
-  settings.MinPerDay = 10;
+  settings.MaxPerDay = kDefaultFilesPerDay;
+  settings.MinPerDay = kDefaultFilesPerDay;
   settings.UploadText = "";
 
   const std::string name = settings.ConfigName.str();
@@ -128,7 +128,7 @@ void ReadConfiguration(Platform& platform, RunSettings& settings) {
     ++number;
     Line raw = line;
     NormalizeLine(line);
-    if (line == "RANDOM=TRUE" || line == "RANDOM=FALSE")
+    if (line == kRandomTrue || line == kRandomFalse)
       continue;  // every draw is random
     if (line.StartsWith(kMinimumKey)) {
       settings.MinPerDay = NumberValue(platform, name, number, line, kMinimumKey);

@@ -16,11 +16,6 @@ namespace veldan {
 // A file that cannot be opened or read is the I/O failure stop (2 when missing).
 void ReadConfiguration(Platform& platform, RunSettings& settings);
 
-// A number value: leading spaces, an optional sign, then decimal digits or "$" and hex
-// digits. Junk, an empty value or a value beyond 32 bits gives 0; the result is the low 16
-// bits, read as signed.
-std::int16_t ParseNumber(std::string_view text);
-
 // How ReadNumber read a value: as written, or otherwise than written.
 enum class NumberReading {
   kExact,
@@ -29,7 +24,9 @@ enum class NumberReading {
   kCut,         // beyond 16 bits (decimal -32768 to 32767, hex to $FFFF): the low 16 bits
 };
 
-// ParseNumber's value into `value`, and how it was read.
+// A number value: leading spaces, an optional sign, then decimal digits or "$" and hex
+// digits. Junk, an empty value or a value beyond 32 bits gives 0; otherwise the value put into
+// `value` is the low 16 bits, read as signed. Answers how it was read.
 NumberReading ReadNumber(std::string_view text, std::int16_t* value);
 
 }  // namespace veldan

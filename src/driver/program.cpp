@@ -266,8 +266,6 @@ int RunWithSettings(Platform& platform, RunSettings& settings, SelectionGenerato
   return status;
 }
 
-}  // namespace
-
 void ShowHelp(Console& console) {
   console.WriteLine();
   console.SetForeground(kWhite);
@@ -301,6 +299,8 @@ void ShowVersion(Console& console) {
   console.SetForeground(kLightGrey);
   console.WriteLine("VELDAN " + std::string(kVersion) + " - Release # 95RO201524");
 }
+
+}  // namespace
 
 int RunProgram(Platform& platform, const std::vector<std::string>& args) {
   Console& console = platform.console;

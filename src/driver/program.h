@@ -14,7 +14,4 @@ namespace veldan {
 // stop, 255 after a user break.
 int RunProgram(Platform& platform, const std::vector<std::string>& args);
 
-void ShowHelp(Console& console);
-void ShowVersion(Console& console);
-
 }  // namespace veldan

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "database/move_run.h"
 #include "support/bounded_text.h"
 
 namespace veldan {
@@ -16,8 +17,8 @@ struct RunSettings {
   bool AnyLayout = false;  // option A: listings read in the layout found from their first lines
   bool LogEnabled = true;
   bool StatusMode = false;  // option S: the status report, which changes no file
-  std::int16_t MaxPerDay = 10;
-  std::int16_t MinPerDay = 10;
+  std::int16_t MaxPerDay = kDefaultFilesPerDay;
+  std::int16_t MinPerDay = kDefaultFilesPerDay;
   BoundedText<128> UploadText;
 };
 

@@ -34,12 +34,12 @@ std::string ActivityLog::Line(std::string_view message) {
          std::string(kLineEnd);
 }
 
-void ActivityLog::Append(std::string_view text, std::string_view header) {
+void ActivityLog::Append(std::string_view text, NewFileHeader header) {
   // Taken out first: lines that failed to go out with this append are never written again.
   std::string block = std::move(held_);
   held_.clear();
   if (!block.empty())
-    header = StampedHeader();
+    header = NewFileHeader(StampedHeader());
   block += text;
   const Appended appended =
       AppendText(fs_, kLogFileName, FileRole::kLog, block, header,
@@ -52,7 +52,7 @@ void ActivityLog::Append(std::string_view text, std::string_view header) {
 void ActivityLog::WriteLog(std::string_view message) {
   if (!enabled_)
     return;
-  Append(Line(message), StampedHeader());
+  Append(Line(message), NewFileHeader(StampedHeader()));
 }
 
 void ActivityLog::HoldLog(std::string_view message) {
@@ -62,14 +62,16 @@ void ActivityLog::HoldLog(std::string_view message) {
 
 // A log that turns out to be new or empty gets the title alone in front: the header's line of
 // asterisks is the separator.
-void ActivityLog::WriteLogSeparator() { Append(Stars() + std::string(kLineEnd), Title()); }
+void ActivityLog::WriteLogSeparator() {
+  Append(Stars() + std::string(kLineEnd), NewFileHeader(Title()));
+}
 
 // The separator's text with the line behind it, under the separator's header: a new log gets the
 // title, the asterisks and the line, as WriteLog would have given it.
 void ActivityLog::WriteLogAfterSeparator(std::string_view message) {
   if (!enabled_)
     return;
-  Append(Stars() + std::string(kLineEnd) + Line(message), Title());
+  Append(Stars() + std::string(kLineEnd) + Line(message), NewFileHeader(Title()));
 }
 
 }  // namespace veldan

@@ -40,14 +40,12 @@ class ActivityLog {
   // the held lines along.
   void HoldLog(std::string_view message);
 
-  bool enabled() const { return enabled_; }
-
  private:
   // "MM-DD-YY @ HH:MM:SS  message" and the line end, the message cut to 80 characters.
   std::string Line(std::string_view message);
   // Appends the held lines and `text` (whole lines); `header` goes in front when the log is
   // missing or empty (with held lines in front: the header of a stamped line).
-  void Append(std::string_view text, std::string_view header);
+  void Append(std::string_view text, NewFileHeader header);
 
   FileSystem& fs_;
   Clock& clock_;

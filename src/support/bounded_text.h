@@ -139,16 +139,4 @@ bool operator!=(const BoundedText<N>& a, std::string_view b) {
 // The work line every part of the program uses: 255 characters, the longest line handled.
 using Line = BoundedText<255>;
 
-// Concatenation, truncated to 255 characters.
-template <std::size_t N>
-Line operator+(const BoundedText<N>& a, std::string_view b) {
-  std::string joined(a.view());
-  joined.append(b);
-  return Line(joined);
-}
-template <std::size_t N, std::size_t M>
-Line operator+(const BoundedText<N>& a, const BoundedText<M>& b) {
-  return a + b.view();
-}
-
 }  // namespace veldan

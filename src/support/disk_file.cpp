@@ -22,8 +22,8 @@ Operation OpenOperation(OpenMode mode) {
 // codes become code 5.
 [[noreturn]] void Stop(int code, FileRole role, Operation operation, const std::string& name) {
   if (code == kNotRegularFile)
-    ThrowIoFailure(5, role, operation, name, "not a regular file");
-  ThrowIoFailure(code == kDirectoryNotReadable ? 5 : code, role, operation, name);
+    ThrowIoFailure(kAccessDenied, role, operation, name, "not a regular file");
+  ThrowIoFailure(code == kDirectoryNotReadable ? kAccessDenied : code, role, operation, name);
 }
 
 }  // namespace
@@ -78,7 +78,7 @@ std::size_t DiskFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t siz
 
 void DiskFile::ReadExactly(std::uint64_t offset, char* buffer, std::size_t size) {
   if (ReadAt(offset, buffer, size) != size)
-    Fail(100, Operation::kRead);
+    Fail(kDiskReadError, Operation::kRead);
 }
 
 void DiskFile::WriteAt(std::uint64_t offset, std::string_view data) {
@@ -166,7 +166,7 @@ WorkDirectoryLock::~WorkDirectoryLock() {
 
 void DeleteIfPresent(FileSystem& fs, const std::string& name, FileRole role) {
   const int code = fs.Remove(name);
-  if (code != 0 && code != 2)
+  if (code != 0 && code != kFileNotFound)
     Stop(code, role, Operation::kDelete, name);
 }
 
@@ -198,10 +198,6 @@ DirectorySynced SyncDirectoryIfPossible(FileSystem& fs, const std::string& name,
   if (code != 0)
     Stop(code, role, Operation::kSyncDirectory, name);
   return DirectorySynced::kSynced;
-}
-
-bool SyncDirectoryIfReadable(FileSystem& fs, const std::string& name, FileRole role) {
-  return SyncDirectoryIfPossible(fs, name, role) == DirectorySynced::kSynced;
 }
 
 }  // namespace veldan

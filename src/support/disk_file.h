@@ -108,7 +108,5 @@ enum class DirectorySynced { kSynced, kNotReadable, kNotSupported };
 // The same, but a directory that cannot be opened for reading, or one on a file system that
 // does not sync directories, answers why it is not synced instead of stopping the run.
 DirectorySynced SyncDirectoryIfPossible(FileSystem& fs, const std::string& name, FileRole role);
-// SyncDirectoryIfPossible, answering whether the directory was synced.
-bool SyncDirectoryIfReadable(FileSystem& fs, const std::string& name, FileRole role);
 
 }  // namespace veldan

@@ -13,6 +13,16 @@ namespace veldan {
 
 using FileHandle = int;
 
+// The run time's failure codes the program itself answers or looks for.
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kDiskReadError = 100;
+inline constexpr int kDiskWriteError = 101;
+inline constexpr int kFileNotOpenForOutput = 105;
+inline constexpr int kDiskWriteProtected = 150;
+
 // The answer of LockWorkDirectory when another process holds the lock (a lock violation).
 inline constexpr int kLockViolation = 33;
 

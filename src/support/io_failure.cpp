@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "support/error_reporter.h"
+#include "support/error_texts.h"
+#include "support/file_system.h"
 
 namespace veldan {
 namespace {
@@ -37,9 +38,10 @@ std::string Phrase(Operation operation, const std::string& file) {
   return "cannot use " + name;
 }
 
-// The reporter's table lacks the run time's 105, which the failure stop can carry.
+// The error texts' table lacks the run time's 105, which the failure stop can carry.
 std::string FailureText(int code) {
-  return code == 105 ? std::string("file not open for output") : std::string(ErrorText(code));
+  return code == kFileNotOpenForOutput ? std::string("file not open for output")
+                                       : std::string(ErrorText(code));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "support/machine_path.h"
 #include "support/os_error.h"
+#include "support/text_helpers.h"
 
 namespace veldan {
 namespace {
@@ -48,11 +50,6 @@ std::string DirectoryKeyOf(const std::string& path) {
   if (slash == std::string::npos)
     return std::string();
   return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string LastPartOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 const char* DirectoryPath(const std::string& directory) {
@@ -263,11 +260,6 @@ void NameLookup::Removed(const std::string& path) {
   const auto known = indexes_.find(DirectoryKeyOf(path));
   if (known != indexes_.end())
     known->second.names.Remove(LastPartOf(path));
-}
-
-int ResolveName(const std::string& name, std::string* path) {
-  NameLookup lookup;
-  return lookup.Resolve(name, path);
 }
 
 }  // namespace veldan

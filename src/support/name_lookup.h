@@ -86,8 +86,4 @@ class NameLookup {
   int directory_reads_ = 0;
 };
 
-// The path `name` stands for on this machine into `path`, with a lookup of its own; 0, or the
-// failure code of a directory read or status query that failed. Exposed for tests.
-int ResolveName(const std::string& name, std::string* path);
-
 }  // namespace veldan

@@ -6,27 +6,19 @@
 #include <cerrno>
 
 #include "support/file_system.h"
+#include "support/machine_path.h"
 
 namespace veldan {
 namespace {
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
 
 // 2 when the directory that would hold `path` exists, 3 when it does not or is no directory,
 // the code of its status query when that fails otherwise.
 int MissingCode(const std::string& path) {
   struct stat info {};
   if (stat(ParentOf(path).c_str(), &info) == 0)
-    return S_ISDIR(info.st_mode) ? 2 : 3;
+    return S_ISDIR(info.st_mode) ? kFileNotFound : kPathNotFound;
   const int error = errno;
-  return IsMissing(error) ? 3 : MapError(error, Direction::kRead);
+  return IsMissing(error) ? kPathNotFound : MapError(error, Direction::kRead);
 }
 
 }  // namespace
@@ -35,20 +27,21 @@ bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 int MapError(int error, Direction direction, const std::string& path) {
   switch (error) {
-    case ENOENT: return path.empty() ? 2 : MissingCode(path);
-    case ENOTDIR: return 3;
+    case ENOENT: return path.empty() ? kFileNotFound : MissingCode(path);
+    case ENOTDIR: return kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EEXIST:
-    case EBADF: return 5;  // also a handle not open for the call: a write to one opened to read
+    // EBADF: also a handle not open for the call, a write to one opened to read.
+    case EBADF: return kAccessDenied;
     case EMFILE:
-    case ENFILE: return 4;
-    case EROFS: return 150;
+    case ENFILE: return kTooManyOpenFiles;
+    case EROFS: return kDiskWriteProtected;
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return 101;
-    default: return direction == Direction::kRead ? 100 : 101;
+    case EDQUOT: return kDiskWriteError;
+    default: return direction == Direction::kRead ? kDiskReadError : kDiskWriteError;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/machine_path.h"
 #include "support/os_error.h"
 
 namespace veldan {
@@ -23,15 +24,6 @@ constexpr FileHandle kStandardInput = -2;
 // The system would read such a name only up to its NUL: a different, shorter name.
 bool HasNul(const std::string& name) { return name.find('\0') != std::string::npos; }
 
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
 int RealFileSystem::ResolvePath(const std::string& name, std::string* path) {
@@ -40,7 +32,7 @@ int RealFileSystem::ResolvePath(const std::string& name, std::string* path) {
 
 int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* handle) {
   if (HasNul(name))
-    return 2;
+    return kFileNotFound;
   std::string path;
   if (const int code = ResolvePath(name, &path))
     return code;
@@ -72,7 +64,7 @@ int RealFileSystem::Open(const std::string& name, OpenMode mode, FileHandle* han
              status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
       refusal = MapError(errno, direction);
   } else if (S_ISDIR(info.st_mode)) {
-    refusal = 5;
+    refusal = kAccessDenied;
   }
   if (refusal != 0) {
     close(fd);
@@ -130,7 +122,7 @@ int RealFileSystem::Append(FileHandle handle, const char* data, std::size_t size
   *range = {};
   const int status = handle == kStandardInput ? -1 : fcntl(handle, F_GETFL);
   if (status < 0 || (status & O_APPEND) == 0)
-    return 105;
+    return kFileNotOpenForOutput;
   ssize_t n = -1;
   do {
     n = write(handle, data, size);
@@ -146,7 +138,7 @@ int RealFileSystem::Append(FileHandle handle, const char* data, std::size_t size
   range->start = range->end - static_cast<std::uint64_t>(n);
   // The rest in a second write could land behind another writer's bytes: the entry would be
   // torn apart. A system that takes only part of a write is full or failing.
-  return static_cast<std::size_t>(n) == size ? 0 : 101;
+  return static_cast<std::size_t>(n) == size ? 0 : kDiskWriteError;
 }
 
 int RealFileSystem::Size(FileHandle handle, std::uint64_t* size) {
@@ -180,7 +172,7 @@ int RealFileSystem::Close(FileHandle handle) {
 
 int RealFileSystem::Remove(const std::string& name) {
   if (HasNul(name))
-    return 2;
+    return kFileNotFound;
   std::string path;
   if (const int code = ResolvePath(name, &path))
     return code;
@@ -192,7 +184,7 @@ int RealFileSystem::Remove(const std::string& name) {
 
 int RealFileSystem::Rename(const std::string& from, const std::string& to) {
   if (HasNul(from) || HasNul(to))
-    return 2;
+    return kFileNotFound;
   std::string source;
   std::string target;
   if (const int code = ResolvePath(from, &source))
@@ -208,7 +200,7 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int RealFileSystem::SyncDirectory(const std::string& name) {
   if (HasNul(name))
-    return 2;
+    return kFileNotFound;
   std::string path;
   if (const int code = ResolvePath(name, &path))
     return code;
@@ -229,7 +221,7 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
 
 int RealFileSystem::CopyPermissions(const std::string& model, FileHandle handle) {
   if (HasNul(model))
-    return 2;
+    return kFileNotFound;
   std::string path;
   if (const int code = ResolvePath(model, &path))
     return code;

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 
+#include "support/machine_path.h"
 #include "support/name_lookup.h"
 #include "support/os_error.h"
+#include "support/text_helpers.h"
 
 namespace veldan {
 namespace {
@@ -18,26 +20,6 @@ using LookedUp = NameLookup::LookedUp;
 // The system would read such a name only up to its NUL: a different, shorter name.
 bool ReachesNoFile(const std::string& name) {
   return name.empty() || name.find('\0') != std::string::npos;
-}
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
-}
-
-std::string LastPartOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool SameId(const FileId& a, const FileId& b) {
@@ -122,7 +104,7 @@ int CompareLookedUp(LookedUp* a, LookedUp* b, bool* same) {
     return code;
   if (const int code = CreatedPath(b, &created_b))
     return code;
-  if (!SameIgnoringCase(LastPartOf(*created_a), LastPartOf(*created_b)))
+  if (!SameIgnoringAsciiCase(LastPartOf(*created_a), LastPartOf(*created_b)))
     return 0;
   FileId directory_a;
   FileId directory_b;

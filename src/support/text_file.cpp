@@ -155,7 +155,7 @@ bool TextReader::ReadLine(Line& line) {
 }
 
 Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
-                    std::string_view header, DirectorySync directory_sync, FileLock lock) {
+                    NewFileHeader header, DirectorySync directory_sync, FileLock lock) {
   // Whether the file existed is read off the file opened, never from a separate lookup that
   // could fail or race: an empty file takes the header like a new one.
   DiskFile file(fs, name, role, OpenMode::kAppend);
@@ -175,12 +175,12 @@ Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std:
   if (!appended.created)
     size = CutAtCtrlZ(file, size);
   // Only a DIR file, which the board shares, can have another writer in the middle of a line.
-  std::string lead = appended.created               ? std::string(header)
+  std::string lead = appended.created               ? std::string(header.text)
                      : lock == FileLock::kExclusive ? LeadNow(file, &size)
                                                     : Lead(file, size);
   AppendedRange written;
   try {
-    AppendFitted(file, size, std::move(lead), text, header, &written);
+    AppendFitted(file, size, std::move(lead), text, header.text, &written);
     file.Sync();
   } catch (IoFailure& failure) {
     // A piece of the block left behind would be appended to again, whole, by the next run.
@@ -204,7 +204,7 @@ void UnsyncedDirectoryWarnings::Warn(Console& console, const std::string& file_n
   if (why == DirectorySynced::kSynced)
     return;
   std::string directory = DirectoryKey(file_name);
-  for (char& c : directory) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char& c : directory) c = AsciiLower(c);
   if (!warned_.insert(directory).second)
     return;
   const char* const reason = why == DirectorySynced::kNotReadable

@@ -75,8 +75,15 @@ struct Appended {
   // Whether its directory was synced when it was to be, and if not, why.
   DirectorySynced directory = DirectorySynced::kSynced;
 };
+// The lines a missing or empty file gets in front of an append's text: a type of its own, so
+// that it cannot be passed for the text (nor the text for it).
+struct NewFileHeader {
+  NewFileHeader() = default;
+  explicit NewFileHeader(std::string_view lines) : text(lines) {}
+  std::string_view text;
+};
 Appended AppendText(FileSystem& fs, const std::string& name, FileRole role, std::string_view text,
-                    std::string_view header = {},
+                    NewFileHeader header = NewFileHeader(),
                     DirectorySync directory_sync = DirectorySync::kAlways,
                     FileLock lock = FileLock::kNone);
 

@@ -16,9 +16,7 @@ namespace veldan {
 void NormalizeLine(Line& line) {
   std::array<char, Line::kCapacity> upper{};
   const std::string_view text = line.view();
-  std::transform(text.begin(), text.end(), upper.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
+  std::transform(text.begin(), text.end(), upper.begin(), AsciiUpper);
   line = Line(std::string_view(upper.data(), text.size()));
   TrimLeading(line);
   TrimTrailing(line);

@@ -59,6 +59,25 @@ bool HoldsLineStopPadded(const char* bytes, std::size_t size);
 std::size_t FindLineStopByWords(const char* bytes, std::size_t size);
 bool HoldsLineStopByWords(const char* bytes, std::size_t size);
 
+// ASCII case folding, the only one the program knows: the letters a to z and A to Z change,
+// every other byte stays.
+inline constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// Whether `a` and `b` are the same but for the case of ASCII letters.
+inline bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i]))
+      return false;
+  }
+  return true;
+}
+
 // Upper-cases the letters a to z (no other character changes), then trims both ends.
 void NormalizeLine(Line& line);
 

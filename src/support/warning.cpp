@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "support/text_helpers.h"
+
 namespace veldan {
 namespace {
 
@@ -37,7 +39,7 @@ std::optional<FoldedKey> Fold(std::string_view head) {
       continue;
     }
     if (IsAsciiLetter(c)) {
-      folded.letters += static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+      folded.letters += AsciiUpper(static_cast<char>(c));
     } else if (c >= 0x80) {
       folded.letters += '?';
       ++folded.foreign;

@@ -74,12 +74,7 @@ bool EndsWith(const std::string& text, std::string_view end) {
 
 // The bytes of a database of one entry, from an earlier build.
 std::string OldDatabase() {
-  FileRecord record;
-  record.FileName = "OLD.ZIP";
-  record.Size = "1";
-  record.Date = "01-01-95";
-  record.DirFile = "OLDDIR";
-  return RecordBytes(record);
+  return RecordBytes(MakeFileRecord("OLD.ZIP", "1", "01-01-95", "OLDDIR"));
 }
 
 std::string OldStore() { return DescriptionBytes({"Old entry"}); }
@@ -102,18 +97,6 @@ struct Fakes {
   CapturedConsole console;
   Platform platform{fs, clock, console};
 };
-
-// The number of the `nth` call `operation` on `name` in the trace of `fs`, or 0.
-int CallNumber(const FaultyFileSystem& fs, const std::string& operation, const std::string& name,
-               int nth) {
-  for (int i = 0; i < fs.calls(); ++i) {
-    const FaultyFileSystem::Call& call = fs.trace()[static_cast<std::size_t>(i)];
-    if (call.operation == operation && call.name == name && --nth == 0) {
-      return i + 1;
-    }
-  }
-  return 0;
-}
 
 class BuildTest : public ::testing::Test {
  protected:

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fakes/test_util.h"
+
 namespace veldan {
 namespace {
 
@@ -18,14 +20,7 @@ std::string Spaces(std::size_t count) { return std::string(count, ' '); }
 // A record whose own build date differs from today, so that a line dated from the record
 // instead of from today shows.
 FileRecord Record(std::string_view name, std::string_view size) {
-  FileRecord record;
-  record.FileName = name;
-  record.Size = size;
-  record.Date = "12-31-94";
-  record.DirFile = "C:/BBS/DIRS/GAMES.DIR";
-  record.MsgStart = 4;
-  record.MsgCount = 1;
-  return record;
+  return MakeFileRecord(name, size, "12-31-94", "C:/BBS/DIRS/GAMES.DIR", 4, 1);
 }
 
 DescriptionRecord Description(std::string_view text) {

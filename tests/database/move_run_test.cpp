@@ -53,14 +53,6 @@ bool IsStamped(const std::string& line) {
          line.compare(8, 3, " @ ") == 0;
 }
 
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 FileRecord Marked(FileRecord record) {
   record.FileName = DELETED_MARK;
   return record;
@@ -171,13 +163,10 @@ class MoveRunTest : public ::testing::Test {
       const std::size_t slash = entry.dir.find_last_of('/');
       if (slash != std::string::npos)
         fs_.AddDirectory(entry.dir.substr(0, slash));
-      FileRecord record;
-      record.FileName = i < marked.size() && marked[i] ? std::string(DELETED_MARK) : entry.name;
-      record.Size = entry.size;
-      record.Date = "12-30-94";
-      record.DirFile = entry.dir;
-      record.MsgStart = static_cast<std::int16_t>(lines.size());
-      record.MsgCount = static_cast<std::int16_t>(entry.lines.size());
+      const FileRecord record = MakeFileRecord(
+          i < marked.size() && marked[i] ? std::string(DELETED_MARK) : entry.name, entry.size,
+          "12-30-94", entry.dir, static_cast<std::int16_t>(lines.size()),
+          static_cast<std::int16_t>(entry.lines.size()));
       records_.push_back(record);
       std::vector<DescriptionRecord> own;
       for (const std::string& line : entry.lines) {
@@ -213,11 +202,7 @@ class MoveRunTest : public ::testing::Test {
     faulty.FailCall(fail_at, code, kind);
     if (!fail_on_.first.empty())
       faulty.FailOn(fail_on_.first, fail_on_.second, code, kind);
-    struct KeepTrace {
-      FaultyFileSystem& faulty;
-      std::vector<std::string>& trace;
-      ~KeepTrace() { trace = faulty.TraceLines(); }
-    } keep{faulty, trace_};
+    const KeepTrace keep{faulty, trace_};
     Platform platform{faulty, clock_, console_};
     return RunProgram(platform, {std::string("/N=") + kConfigName});
   }
@@ -229,12 +214,6 @@ class MoveRunTest : public ::testing::Test {
     const int status = Run(0, code, kind);
     fail_on_ = {};
     return status;
-  }
-
-  // The number of the first call `operation name` of the last run, 0 when there is none.
-  int CallNumber(const std::string& operation, const std::string& name) const {
-    const auto found = std::find(trace_.begin(), trace_.end(), operation + " " + name);
-    return found == trace_.end() ? 0 : static_cast<int>(found - trace_.begin()) + 1;
   }
 
   std::vector<FileRecord> Records() const { return RecordsIn(fs_); }
@@ -355,9 +334,9 @@ TEST_F(MoveRunTest, DescriptionStoreIsOpenedReadOnly) {
   SetDatabase(NumberedEntries(3));
   SetConfiguration("10");
   ASSERT_EQ(Run(), 0);
-  EXPECT_NE(CallNumber("open-read", kDescriptionFileName), 0);
+  EXPECT_NE(CallNumber(trace_, "open-read", kDescriptionFileName), 0);
   for (const char* operation : {"open-update", "create", "create-new", "open-append", "write"}) {
-    EXPECT_EQ(CallNumber(operation, kDescriptionFileName), 0) << operation;
+    EXPECT_EQ(CallNumber(trace_, operation, kDescriptionFileName), 0) << operation;
   }
 }
 
@@ -377,7 +356,7 @@ TEST_F(MoveRunTest, EachDirectoryIsSyncedOnceARunAndAgainOnlyForADirFileItCreate
       ++dir_file_syncs;
   }
   EXPECT_EQ(dir_file_syncs, 2) << "one for DIRS, one for the name of DIRS/NEW.DIR";
-  EXPECT_NE(CallNumber("sync-directory", "DIRS/NEW.DIR"), 0);
+  EXPECT_NE(CallNumber(trace_, "sync-directory", "DIRS/NEW.DIR"), 0);
 }
 
 TEST_F(MoveRunTest, BatchAsLargeAsTheDatabaseMovesEveryRecordTheLastOneIncluded) {

@@ -21,14 +21,10 @@ namespace {
 
 // Record `i` of a test database: every field differs from record to record.
 FileRecord Numbered(int i, bool marked) {
-  FileRecord record;
-  record.FileName = marked ? std::string(DELETED_MARK) : "FILE" + std::to_string(i) + ".ZIP";
-  record.Size = std::to_string(1000 + i * 37);
-  record.Date = "12-0" + std::to_string(i % 10) + "-94";
-  record.DirFile = "C:/BBS/DIRS/AREA" + std::to_string(i) + ".DIR";
-  record.MsgStart = static_cast<std::int16_t>(3 * i + 1);
-  record.MsgCount = static_cast<std::int16_t>(1 + i % 3);
-  return record;
+  return MakeFileRecord(marked ? std::string(DELETED_MARK) : "FILE" + std::to_string(i) + ".ZIP",
+                        std::to_string(1000 + i * 37), "12-0" + std::to_string(i % 10) + "-94",
+                        "C:/BBS/DIRS/AREA" + std::to_string(i) + ".DIR",
+                        static_cast<std::int16_t>(3 * i + 1), static_cast<std::int16_t>(1 + i % 3));
 }
 
 class PackingTest : public ::testing::Test {
@@ -52,11 +48,7 @@ class PackingTest : public ::testing::Test {
     FaultyFileSystem faulty(fs_);
     faulty.FailCall(fail_at, code, kind);
     // The trace is kept whether the packing ends normally or not.
-    struct KeepTrace {
-      FaultyFileSystem& faulty;
-      std::vector<std::string>& trace;
-      ~KeepTrace() { trace = faulty.TraceLines(); }
-    } keep{faulty, trace_};
+    const KeepTrace keep{faulty, trace_};
     PackDatabase(faulty, console_);
   }
 

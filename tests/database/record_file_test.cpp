@@ -29,7 +29,7 @@ FileRecord NamedRecord(const std::string& name, std::int16_t msg_start) {
 class RecordFileTest : public testing::Test {
  protected:
   FileDatabase CreateDatabase() {
-    return FileDatabase::Create(fs_, kDatabaseFileName, FileRole::kDatabase);
+    return CreateRecordFile<FileRecord>(fs_, kDatabaseFileName, FileRole::kDatabase);
   }
   FileDatabase OpenDatabase(RecordAccess access = RecordAccess::kReadWrite) {
     return FileDatabase::Open(fs_, kDatabaseFileName, FileRole::kDatabase, access);
@@ -57,7 +57,7 @@ TEST_F(RecordFileTest, FreshDatabaseHasNoRecordsAndLiveCountZero) {
 
 TEST_F(RecordFileTest, LiveCountIsTheTrueRecordCount) {
   FileDatabase database = CreateDatabase();
-  database.Write(0, SampleFileRecord());
+  WriteRecord(database, 0, SampleFileRecord());
   EXPECT_EQ(LiveCount(database), 1);
   database.Close();
   EXPECT_EQ(fs_.File(kDatabaseFileName), kSampleBytes);
@@ -68,7 +68,7 @@ TEST_F(RecordFileTest, LiveCountIsTheTrueRecordCount) {
   // A moved record still counts until the database is packed.
   FileRecord moved = opened.Read(2);
   moved.FileName = DELETED_MARK;
-  opened.Write(2, moved);
+  WriteRecord(opened, 2, moved);
   EXPECT_EQ(LiveCount(opened), 3);
   opened.Close();
 }
@@ -86,8 +86,8 @@ TEST_F(RecordFileTest, AppendedRecordsReadBackInOrder) {
   // More than one read window and more than one block of collected records.
   const int kRecords = 1000;
   for (int i = 0; i < kRecords; ++i) {
-    database.Write(database.Count(),
-                   NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
+    WriteRecord(database, database.Count(),
+                NamedRecord("N" + std::to_string(i), static_cast<std::int16_t>(i)));
   }
   EXPECT_EQ(database.Count(), kRecords);
   database.Close();
@@ -113,7 +113,7 @@ TEST_F(RecordFileTest, WriteReplacesOnlyItsRecord) {
   EXPECT_EQ(database.Read(2).FileName.view(), "N2");  // loads a read window
   FileRecord record = SampleFileRecord();
   record.FileName = DELETED_MARK;
-  database.Write(2, record);
+  WriteRecord(database, 2, record);
   // The record just written reads back as written, not as it was in the window.
   EXPECT_TRUE(IsMoved(database.Read(2)));
   EXPECT_EQ(database.Read(3).FileName.view(), "N3");
@@ -208,7 +208,7 @@ TEST_F(RecordFileTest, NoPowerCutTearsAMarkIntoAWaitingName) {
               if (whole_record) {
                 FileRecord marked = waiting;
                 marked.FileName = DELETED_MARK;
-                database.Write(index, marked);
+                WriteRecord(database, index, marked);
                 database.Sync();
               } else {
                 MarkMoved(database, index);
@@ -241,9 +241,9 @@ TEST_F(RecordFileTest, NoPowerCutTearsAMarkIntoAWaitingName) {
 TEST_F(RecordFileTest, RecordsStillCollectedCanBeReadAndReplaced) {
   FileDatabase database = CreateDatabase();
   // Records 0 to 2 are still collected, not yet handed to the file system.
-  for (int i = 0; i < 3; ++i) database.Write(i, NamedRecord("N" + std::to_string(i), 0));
-  database.Write(1, NamedRecord("CHANGED", 0));
-  database.Write(3, NamedRecord("N3", 0));
+  for (int i = 0; i < 3; ++i) WriteRecord(database, i, NamedRecord("N" + std::to_string(i), 0));
+  WriteRecord(database, 1, NamedRecord("CHANGED", 0));
+  WriteRecord(database, 3, NamedRecord("N3", 0));
   EXPECT_EQ(database.Read(1).FileName.view(), "CHANGED");
   EXPECT_EQ(database.Read(3).FileName.view(), "N3");
   database.Close();
@@ -261,10 +261,10 @@ TEST_F(RecordFileTest, SyncMakesCollectedAndReplacedRecordsDurable) {
   SetDatabase(2);
   const std::string before = fs_.File(kDatabaseFileName);
   FileDatabase database = OpenDatabase();
-  database.Write(2, SampleFileRecord());
+  WriteRecord(database, 2, SampleFileRecord());
   FileRecord moved = database.Read(0);
   moved.FileName = DELETED_MARK;
-  database.Write(0, moved);
+  WriteRecord(database, 0, moved);
   database.Sync();
   fs_.Crash(CrashKind::kDropUnsynced);
   EXPECT_EQ(fs_.File(kDatabaseFileName),
@@ -282,11 +282,11 @@ TEST_F(RecordFileTest, PartialRecordIsStrayBytesNotARecord) {
 
 TEST_F(RecordFileTest, DescriptionStoreUsesFiftyOneByteRecords) {
   DescriptionStore store =
-      DescriptionStore::Create(fs_, kDescriptionFileName, FileRole::kDescriptions);
+      CreateRecordFile<DescriptionRecord>(fs_, kDescriptionFileName, FileRole::kDescriptions);
   for (const char* text : {"first line", "", "| third line"}) {
     DescriptionRecord record;
     record.Text = text;
-    store.Write(store.Count(), record);
+    WriteRecord(store, store.Count(), record);
   }
   store.Close();
   const std::string bytes = fs_.File(kDescriptionFileName);
@@ -329,14 +329,14 @@ TEST_F(RecordFileTest, RefusedOperationsAreTheFailureStop) {
   EXPECT_EQ(beyond.code, 100);
   EXPECT_EQ(beyond.operation, Operation::kRead);
   EXPECT_EQ(FailureOf([&] { database.Read(-1); }).code, 100);
-  const IoFailure gap = FailureOf([&] { database.Write(3, SampleFileRecord()); });
+  const IoFailure gap = FailureOf([&] { WriteRecord(database, 3, SampleFileRecord()); });
   EXPECT_EQ(gap.code, 101);
   EXPECT_EQ(gap.operation, Operation::kWrite);
   EXPECT_EQ(database.Count(), 2);
   database.Close();
 
   FileDatabase read_only = OpenDatabase(RecordAccess::kReadOnly);
-  const IoFailure refused = FailureOf([&] { read_only.Write(0, SampleFileRecord()); });
+  const IoFailure refused = FailureOf([&] { WriteRecord(read_only, 0, SampleFileRecord()); });
   EXPECT_EQ(refused.code, 5);
   EXPECT_EQ(refused.operation, Operation::kWrite);
   read_only.Close();

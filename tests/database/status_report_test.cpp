@@ -25,6 +25,7 @@
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
 #include "fakes/test_util.h"
+#include "fakes/work_directory.h"
 #include "support/activity_log.h"
 #include "support/error_reporter.h"
 #include "support/real_file_system.h"
@@ -46,13 +47,9 @@ struct Waiting {
 std::string BytesOf(const std::vector<Waiting>& records) {
   std::vector<FileRecord> full;
   for (const Waiting& waiting : records) {
-    FileRecord& record = full.emplace_back();
-    record.FileName = waiting.name;
-    record.Size = "100";
-    record.Date = "01-02-95";
-    record.DirFile = waiting.dir_file;
-    record.MsgStart = static_cast<std::int16_t>(waiting.msg_start);
-    record.MsgCount = static_cast<std::int16_t>(waiting.msg_count);
+    full.push_back(MakeFileRecord(waiting.name, "100", "01-02-95", waiting.dir_file,
+                                  static_cast<std::int16_t>(waiting.msg_start),
+                                  static_cast<std::int16_t>(waiting.msg_count)));
   }
   return DatabaseBytes(full);
 }
@@ -276,27 +273,9 @@ std::map<std::string, std::string> DiskTree(const stdfs::path& root) {
   return tree;
 }
 
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (stdfs::temp_directory_path() / "veldan-status-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    if (!path_.empty())
-      stdfs::remove_all(path_, ignored);
-  }
-  const stdfs::path& path() const { return path_; }
-
- private:
-  stdfs::path path_;
-};
-
 TEST(StatusReportOnDiskTest, ChangesNoNameSizeByteOrTimeOfModification) {
-  TemporaryDirectory work;
-  TemporaryDirectory output;
+  TemporaryDirectory work("veldan-status");
+  TemporaryDirectory output("veldan-status");
   ASSERT_FALSE(work.path().empty());
   ASSERT_FALSE(output.path().empty());
   const stdfs::path previous = stdfs::current_path();
@@ -359,7 +338,7 @@ TEST(StatusReportOnDiskTest, ChangesNoNameSizeByteOrTimeOfModification) {
 // The DIR directory of waiting entries removed after the build: every daily run would stop at
 // their first draw, so the report lists them per DIR file with the reason and ends with 213.
 TEST(StatusReportOnDiskTest, WaitingEntriesWhoseDirFileCannotBeWrittenAreListedWith213) {
-  TemporaryDirectory work;
+  TemporaryDirectory work("veldan-status");
   ASSERT_FALSE(work.path().empty());
   const stdfs::path previous = stdfs::current_path();
   stdfs::current_path(work.path());

@@ -46,14 +46,6 @@ class ProgramTest : public testing::Test {
     const std::vector<std::string> lines = console_.Lines();
     return lines.empty() ? std::string() : lines.back();
   }
-  // The number (from 1) of the first call `operation` on `name` in the trace so far; 0 for none.
-  int CallNumber(std::string_view operation, std::string_view name) const {
-    const auto& trace = faulty_.trace();
-    const auto call = std::find_if(trace.begin(), trace.end(), [&](const auto& c) {
-      return c.operation == operation && c.name == name;
-    });
-    return call == trace.end() ? 0 : static_cast<int>(call - trace.begin()) + 1;
-  }
   // A run of its own on an empty file system: its status, its console and its file calls.
   struct EmptyRun {
     int status = 0;

@@ -16,6 +16,26 @@ void FaultyFileSystem::FailOn(const std::string& operation, const std::string& n
   named_ = {operation, name, code, kind, occurrence};
 }
 
+int CallNumber(const FaultyFileSystem& fs, std::string_view operation, std::string_view name,
+               int nth) {
+  for (int i = 0; i < fs.calls(); ++i) {
+    const FaultyFileSystem::Call& call = fs.trace()[static_cast<std::size_t>(i)];
+    if (call.operation == operation && call.name == name && --nth == 0)
+      return i + 1;
+  }
+  return 0;
+}
+
+int CallNumber(const std::vector<std::string>& trace, std::string_view operation,
+               std::string_view name, int nth) {
+  const std::string line = std::string(operation) + " " + std::string(name);
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i] == line && --nth == 0)
+      return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
 std::vector<std::string> FaultyFileSystem::TraceLines() const {
   std::vector<std::string> lines;
   for (const Call& call : trace_) lines.push_back(call.operation + " " + call.name);

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,21 @@ class FaultyFileSystem : public FileSystem {
   int first_failure_ = 0;
   bool dead_ = false;
   int calls_after_death_ = 0;
+};
+
+// The number (from 1) of the `nth` call `operation` on `name` in the trace of `fs`, or 0.
+int CallNumber(const FaultyFileSystem& fs, std::string_view operation, std::string_view name,
+               int nth = 1);
+// The same in `trace`, the lines of a TraceLines().
+int CallNumber(const std::vector<std::string>& trace, std::string_view operation,
+               std::string_view name, int nth = 1);
+
+// Keeps the trace of `faulty` in `trace` (as TraceLines()) when it goes out of scope, whether the
+// calls ended normally or by an exception.
+struct KeepTrace {
+  const FaultyFileSystem& faulty;
+  std::vector<std::string>& trace;
+  ~KeepTrace() { trace = faulty.TraceLines(); }
 };
 
 }  // namespace veldan

@@ -3,13 +3,15 @@
 
 #include <algorithm>
 
+#include "support/text_helpers.h"
+
 namespace veldan {
 namespace {
 
 constexpr std::uint64_t kSector = 512;
 
 std::string Lower(std::string text) {
-  for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (char& c : text) c = AsciiLower(c);
   return text;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "driver/configuration.h"
+
 namespace veldan {
 
 FileRecord SampleFileRecord() {
@@ -13,6 +15,34 @@ FileRecord SampleFileRecord() {
   record.DirFile = "C:\\PCB\\DIR1";
   record.MsgStart = 300;
   record.MsgCount = 3;
+  return record;
+}
+
+int Occurrences(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+std::int16_t ParseNumber(std::string_view text) {
+  std::int16_t value = 0;
+  ReadNumber(text, &value);
+  return value;
+}
+
+FileRecord MakeFileRecord(std::string_view name, std::string_view size, std::string_view date,
+                          std::string_view dir_file, std::int16_t msg_start,
+                          std::int16_t msg_count) {
+  FileRecord record;
+  record.FileName = name;
+  record.Size = size;
+  record.Date = date;
+  record.DirFile = dir_file;
+  record.MsgStart = msg_start;
+  record.MsgCount = msg_count;
   return record;
 }
 

@@ -1,18 +1,25 @@
 // What the tests and the fuzz targets share: records as the bytes of veldan.dat and veldan.msg
-// and back, a record as one line of text, DOS text files and listing lines, the lines the
-// console showed, and the I/O failure stop a call raises. Nothing here depends on the test
-// framework.
+// and back, a record as one line of text, record files made and written record by record,
+// bounded texts joined, configuration numbers and warnings, DOS text files and listing lines,
+// the lines the console showed, and the I/O failure stop a call raises. Nothing here depends
+// on the test framework.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "database/cdrom_configuration.h"
+#include "database/record_file.h"
 #include "database/records.h"
 #include "fakes/captured_console.h"
 #include "fakes/memory_file_system.h"
+#include "support/bounded_text.h"
 #include "support/io_failure.h"
 
 namespace veldan {
@@ -22,6 +29,11 @@ namespace veldan {
 // The bytes of one record as the program writes them.
 // A record with every field in use; its bytes are the golden FileRecord of records_test.cpp.
 FileRecord SampleFileRecord();
+
+// A FileRecord of these fields.
+FileRecord MakeFileRecord(std::string_view name, std::string_view size, std::string_view date,
+                          std::string_view dir_file, std::int16_t msg_start = 0,
+                          std::int16_t msg_count = 0);
 
 std::string RecordBytes(const FileRecord& record);
 std::string RecordBytes(const DescriptionRecord& record);
@@ -44,7 +56,57 @@ std::map<std::string, std::string> FilesOf(const MemoryFileSystem& fs);
 std::string Summary(const FileRecord& record);
 std::vector<std::string> Summaries(const std::vector<FileRecord>& records);
 
+// --- Record files ------------------------------------------------------------------------------
+
+// Makes `name` new and empty as a record file, replacing an existing file.
+template <typename Record>
+RecordFile<Record> CreateRecordFile(FileSystem& fs, const std::string& name, FileRole role) {
+  fs.Remove(name);  // a missing file is no failure here
+  return RecordFile<Record>::CreateNew(fs, name, role);
+}
+
+// Replaces record `index` of `file`, or adds one when `index` equals its Count(); any other
+// index is the write failure 101 of WritePart.
+template <typename Record>
+void WriteRecord(RecordFile<Record>& file, std::int32_t index, const Record& record) {
+  if (index == file.Count()) {
+    file.AppendWith([&record](char* bytes) { Encode(record, bytes); });
+    return;
+  }
+  std::array<char, RecordFile<Record>::kRecordSize> bytes{};
+  Encode(record, bytes.data());
+  file.WritePart(index, 0, std::string_view(bytes.data(), bytes.size()));
+}
+
+// --- Bounded texts -----------------------------------------------------------------------------
+
+// Concatenation, truncated to 255 characters.
+template <std::size_t N>
+Line operator+(const BoundedText<N>& a, std::string_view b) {
+  std::string joined(a.view());
+  joined.append(b);
+  return Line(joined);
+}
+template <std::size_t N, std::size_t M>
+Line operator+(const BoundedText<N>& a, const BoundedText<M>& b) {
+  return a + b.view();
+}
+
+// --- Configuration values ----------------------------------------------------------------------
+
+// The value ReadNumber reads from `text`, however it was read.
+std::int16_t ParseNumber(std::string_view text);
+
+// The warning ReadCdromLine gives for line `number` of the CD-ROM configuration, if any.
+inline std::optional<std::string> FileLineWarning(std::string_view config_name, int number,
+                                                  const Line& line) {
+  return ReadCdromLine(config_name, number, line).warning;
+}
+
 // --- Text files and the console ----------------------------------------------------------------
+
+// How many times `part` stands in `text`, overlapping ones counted.
+int Occurrences(std::string_view text, std::string_view part);
 
 // A DOS text file of `lines`, each ended by CR LF.
 std::string DosText(const std::vector<std::string>& lines);

@@ -30,6 +30,7 @@
 #include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
+#include "fakes/work_directory.h"
 #include "reliability/build_safety_fixture.h"
 #include "reliability/failure_sweep.h"
 #include "support/activity_log.h"
@@ -112,12 +113,11 @@ std::string ReadWhole(const std::string& path) {
 class RealWorkspace : public Workspace {
  public:
   RealWorkspace() {
-    std::string pattern = ::testing::TempDir() + "veldan-build-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
+    if (!scratch_.made()) {
       ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
       return;
     }
-    root_ = pattern;
+    root_ = scratch_.path().string();
     const std::string work = root_ + "/work";
     std::filesystem::create_directory(work);
     if (mount("tmpfs", work.c_str(), "tmpfs", 0, "size=16m") == 0) {
@@ -133,8 +133,6 @@ class RealWorkspace : public Workspace {
     std::filesystem::current_path(old_cwd_, ignored);
     if (!mounted_.empty())
       umount2(mounted_.c_str(), MNT_DETACH);
-    if (!root_.empty())
-      std::filesystem::remove_all(root_, ignored);
   }
 
   void Write(const std::string& name, const std::string& bytes) override {
@@ -187,6 +185,7 @@ class RealWorkspace : public Workspace {
   }
 
  private:
+  TemporaryDirectory scratch_{"veldan-build", ::testing::TempDir()};  // removed last
   std::string root_;
   std::string mounted_;
   std::string mount_error_;

@@ -19,14 +19,8 @@ inline const std::vector<std::string> kSafeBuildArgs = {"/I", "/D", "/N=VELDAN.C
 inline const std::vector<std::string> kSafeBuildDirFiles = {"BOARD/DIR1", "BOARD/DIR2"};
 
 inline FileRecord OldRecord(const char* name, const char* dir_file, int msg_start, int msg_count) {
-  FileRecord record;
-  record.FileName = name;
-  record.Size = "4711";
-  record.Date = "12-01-94";
-  record.DirFile = dir_file;
-  record.MsgStart = static_cast<std::int16_t>(msg_start);
-  record.MsgCount = static_cast<std::int16_t>(msg_count);
-  return record;
+  return MakeFileRecord(name, "4711", "12-01-94", dir_file, static_cast<std::int16_t>(msg_start),
+                        static_cast<std::int16_t>(msg_count));
 }
 
 // Every file of the board before the build, by name with "/" between directories.

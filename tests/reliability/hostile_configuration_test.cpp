@@ -71,13 +71,7 @@ TEST(HostileConfigurationTest, ConfigurationIsReadWithoutACrashAndTheSameWayEver
   };
   std::string database;
   for (const char* name : {"ONE.ZIP", "TWO.ZIP", "SIX.ZIP"}) {
-    FileRecord record;
-    record.FileName = name;
-    record.Size = "10";
-    record.DirFile = "DIR1";
-    record.MsgStart = 0;
-    record.MsgCount = 1;
-    database += RecordBytes(record);
+    database += RecordBytes(MakeFileRecord(name, "10", "", "DIR1", 0, 1));
   }
   std::string line(kDescriptionRecordSize, '\0');
   line[0] = 4;

@@ -25,14 +25,7 @@ namespace {
 constexpr int kRecordLimit = 32768;  // records and lines a 16-bit index can reach
 
 FileRecord Waiting(const char* name, const char* dir, std::int16_t start, std::int16_t count) {
-  FileRecord record;
-  record.FileName = name;
-  record.Size = "1000";
-  record.Date = "12-30-94";
-  record.DirFile = dir;
-  record.MsgStart = start;
-  record.MsgCount = count;
-  return record;
+  return MakeFileRecord(name, "1000", "12-30-94", dir, start, count);
 }
 
 // Three waiting entries over four description lines, two DIR files (DIR1 exists, DIR2 not yet)

@@ -33,12 +33,8 @@ struct Entry {
 Entry MakeEntry(const char* name, const char* dir, std::int16_t start,
                 std::vector<DescriptionRecord> lines) {
   Entry entry;
-  entry.record.FileName = name;
-  entry.record.Size = "123456";
-  entry.record.Date = "12-30-94";
-  entry.record.DirFile = dir;
-  entry.record.MsgStart = start;
-  entry.record.MsgCount = static_cast<std::int16_t>(lines.size());
+  entry.record = MakeFileRecord(name, "123456", "12-30-94", dir, start,
+                                static_cast<std::int16_t>(lines.size()));
   entry.lines = std::move(lines);
   return entry;
 }
@@ -53,14 +49,6 @@ void SetDatabase(MemoryFileSystem& memory, const std::vector<Entry>& entries) {
   }
   memory.SetFile(kDatabaseFileName, dat);
   memory.SetFile(kDescriptionFileName, msg);
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
 }
 
 std::vector<std::string> MovedLines(const std::string& log) {

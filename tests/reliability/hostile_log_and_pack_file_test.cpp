@@ -26,12 +26,6 @@ const std::string kStars(78, '*');
 class HostileOwnFileTest : public ::testing::Test {
  protected:
   HostileOwnFileTest() {
-    record_.FileName = "GAME.ZIP";
-    record_.Size = "123456";
-    record_.Date = "12-30-94";
-    record_.DirFile = "DIR1";
-    record_.MsgStart = 0;
-    record_.MsgCount = 1;
     dat_ = RecordBytes(record_);
     msg_ = RecordBytes(line_);
     block_ = EntryBlock(record_, "01-03-95", {line_}, "");
@@ -49,7 +43,7 @@ class HostileOwnFileTest : public ::testing::Test {
     return RunProgram(platform_, {"/N=V.CFG"});
   }
 
-  FileRecord record_;
+  FileRecord record_ = MakeFileRecord("GAME.ZIP", "123456", "12-30-94", "DIR1", 0, 1);
   DescriptionRecord line_{"A fine game"};
   std::string dat_;
   std::string msg_;

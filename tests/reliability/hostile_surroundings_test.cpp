@@ -44,14 +44,7 @@ void Write(const std::string& path, const std::string& bytes) {
 }
 
 FileRecord Record(const char* name, const char* dir_file, std::int16_t msg_start) {
-  FileRecord record;
-  record.FileName = name;
-  record.Size = "123456";
-  record.Date = "12-30-94";
-  record.DirFile = dir_file;
-  record.MsgStart = msg_start;
-  record.MsgCount = 1;
-  return record;
+  return MakeFileRecord(name, "123456", "12-30-94", dir_file, msg_start, 1);
 }
 
 class HostileSurroundingsTest : public ::testing::Test {

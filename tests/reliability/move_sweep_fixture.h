@@ -81,23 +81,14 @@ inline void SetMoveSweepDatabase(MoveSweepFixture& fixture) {
   // A line before the first entry of a listing stays in the store, pointed to by no record.
   add_line("Files of the CD");
   for (const MoveSweepEntry& entry : kMoveSweepEntries) {
-    FileRecord record;
-    record.FileName = entry.FileName;
-    record.Size = entry.Size;
-    record.Date = "12-30-94";
-    record.DirFile = entry.DirFile;
-    record.MsgStart =
-        static_cast<std::int16_t>(fixture.descriptions.size() / kDescriptionRecordSize);
-    record.MsgCount = static_cast<std::int16_t>(entry.lines.size());
+    const FileRecord record = MakeFileRecord(
+        entry.FileName, entry.Size, "12-30-94", entry.DirFile,
+        static_cast<std::int16_t>(fixture.descriptions.size() / kDescriptionRecordSize),
+        static_cast<std::int16_t>(entry.lines.size()));
     for (const char* line : entry.lines) add_line(line);
     fixture.waiting.push_back(RecordBytes(record));
   }
-  FileRecord moved;
-  moved.FileName = DELETED_MARK;
-  moved.Size = "1";
-  moved.Date = "12-30-94";
-  moved.DirFile = "BOARD\\DIR1";
-  fixture.padding = RecordBytes(moved);
+  fixture.padding = RecordBytes(MakeFileRecord(DELETED_MARK, "1", "12-30-94", "BOARD\\DIR1"));
   fixture.base.SetFile(kDescriptionFileName, fixture.descriptions);
 }
 

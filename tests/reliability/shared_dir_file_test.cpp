@@ -182,14 +182,11 @@ void MakeWorkDirectory(const stdfs::path& directory, char prefix, std::size_t co
   for (std::size_t i = 0; i <= count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%c%05zu.ZIP", prefix, i);
-    FileRecord record;
-    record.FileName = name;
-    record.Size = std::to_string(1000 + i);
-    record.Date = "12-30-94";
-    record.DirFile = dir_files[i % dir_files.size()];
-    record.MsgStart = static_cast<std::int16_t>(descriptions.size());
     const std::vector<std::string> lines = LinesOf(name, i);
-    record.MsgCount = static_cast<std::int16_t>(lines.size());
+    const FileRecord record = MakeFileRecord(name, std::to_string(1000 + i), "12-30-94",
+                                             dir_files[i % dir_files.size()],
+                                             static_cast<std::int16_t>(descriptions.size()),
+                                             static_cast<std::int16_t>(lines.size()));
     descriptions.insert(descriptions.end(), lines.begin(), lines.end());
     records.push_back(record);
   }
@@ -273,18 +270,14 @@ stdfs::path ScratchRoot() {
 class SharedDirFileOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (ScratchRoot() / "veldan-shared-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    ASSERT_TRUE(scratch_.made());
+    root_ = scratch_.path();
     stdfs::create_directory(root_ / "board");
     dir_files_ = {(root_ / "board" / "DIR1").string(), (root_ / "board" / "DIR2").string()};
     PutDiskFile(dir_files_[0], "OLD.ZIP  1  12-30-94  Already on the board\r\n");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    stdfs::remove_all(root_, ignored);
-  }
 
+  TemporaryDirectory scratch_{"veldan-shared", ScratchRoot()};
   stdfs::path root_;
   std::vector<std::string> dir_files_;
 };

@@ -21,6 +21,7 @@
 #include "fakes/captured_console.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/test_util.h"
+#include "fakes/work_directory.h"
 #include "support/activity_log.h"
 #include "support/real_file_system.h"
 
@@ -58,9 +59,8 @@ std::size_t FillUp(const std::string& path) {
 class TmpfsFullDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "veldan-full-disk-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    work_ = pattern;
+    ASSERT_TRUE(scratch_.made()) << std::strerror(errno);
+    work_ = scratch_.path().string();
     board_ = work_ + "/board";
     ASSERT_EQ(mkdir(board_.c_str(), 0755), 0) << std::strerror(errno);
     if (mount("tmpfs", board_.c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -80,9 +80,6 @@ class TmpfsFullDiskTest : public ::testing::Test {
     if (mounted_) {
       EXPECT_EQ(umount2(board_.c_str(), MNT_DETACH), 0) << std::strerror(errno);
     }
-    std::error_code ignored;
-    if (!work_.empty())
-      std::filesystem::remove_all(work_, ignored);
   }
 
   int Move() {
@@ -90,6 +87,7 @@ class TmpfsFullDiskTest : public ::testing::Test {
     return RunProgram(platform_, {"/N=V.CFG"});
   }
 
+  TemporaryDirectory scratch_{"veldan-full-disk", ::testing::TempDir()};  // removed after TearDown
   std::string work_;
   std::string board_;
   std::string old_cwd_;
@@ -103,13 +101,7 @@ class TmpfsFullDiskTest : public ::testing::Test {
 TEST_F(TmpfsFullDiskTest, EntryStaysWaitingUntilTheDiskHasRoomAgain) {
   const std::string dir_file = board_ + "/DIR1";
   ASSERT_LE(dir_file.size(), 128u);
-  FileRecord record;
-  record.FileName = "GAME.ZIP";
-  record.Size = "123456";
-  record.Date = "12-30-94";
-  record.DirFile = dir_file;
-  record.MsgStart = 0;
-  record.MsgCount = 1;
+  const FileRecord record = MakeFileRecord("GAME.ZIP", "123456", "12-30-94", dir_file, 0, 1);
   const DescriptionRecord line{"A fine game"};
   const std::string dat = RecordBytes(record);
   Write(kDatabaseFileName, dat);

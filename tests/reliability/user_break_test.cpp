@@ -206,15 +206,6 @@ HookedRun RunHooked(const std::vector<std::string>& args, int k, int signals) {
   return run;
 }
 
-// The number (from 1) of the first call `line` in `trace`, or 0.
-int CallNumber(const std::vector<std::string>& trace, const std::string& line) {
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    if (trace[i] == line)
-      return static_cast<int>(i) + 1;
-  }
-  return 0;
-}
-
 TEST(UserBreakTest, CtrlCAtEveryCallOfABuildChangesNothingOrIsAnsweredOnceTheBuildIsDone) {
   const std::vector<std::string> args = kSafeBuildArgs;
   std::map<std::string, std::string> built;
@@ -228,7 +219,7 @@ TEST(UserBreakTest, CtrlCAtEveryCallOfABuildChangesNothingOrIsAnsweredOnceTheBui
     built = BoardFiles();
   }
   // The removal of the old veldan.dat (and its lookup right before it) begins the commit.
-  int commit = CallNumber(reference.trace, std::string("remove ") + kDatabaseFileName);
+  int commit = CallNumber(reference.trace, "remove", kDatabaseFileName);
   ASSERT_GT(commit, 1);
   if (reference.trace[static_cast<std::size_t>(commit) - 2] ==
       std::string("lookup ") + kDatabaseFileName)

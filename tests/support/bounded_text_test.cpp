@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "fakes/test_util.h"
+
 namespace veldan {
 namespace {
 

@@ -18,11 +18,19 @@
 #include "fakes/work_directory.h"
 #include "reliability/ordinary_user.h"
 #include "support/file_probe.h"
+#include "support/name_lookup.h"
 
 namespace veldan {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+// The path `name` stands for on this machine into `path`, with a lookup of its own; 0, or the
+// failure code of a directory read or status query that failed.
+int ResolveName(const std::string& name, std::string* path) {
+  NameLookup lookup;
+  return lookup.Resolve(name, path);
+}
 
 // Runs each test inside a fresh directory of its own and removes it afterwards.
 class RealFileSystemTest : public testing::Test {

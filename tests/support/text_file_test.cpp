@@ -148,7 +148,8 @@ TEST(AppendTextTest, FollowsTheAppendRules) {
     MemoryFileSystem fs;
     if (c.before)
       fs.SetFile("DIR1", *c.before);
-    const bool created = AppendText(fs, "DIR1", FileRole::kDirFile, "NEW\r\n", "HEAD\r\n").created;
+    const bool created =
+        AppendText(fs, "DIR1", FileRole::kDirFile, "NEW\r\n", NewFileHeader("HEAD\r\n")).created;
     EXPECT_EQ(fs.File("DIR1"), c.after);
     EXPECT_EQ(created, !c.before.has_value() || c.before->empty());
     EXPECT_EQ(fs.open_handles(), 0);
@@ -160,15 +161,15 @@ TEST(AppendTextTest, LongExistingFileIsNeverTruncated) {
   for (int i = 0; i < 2000; ++i) old += "ENTRY " + std::to_string(i) + "\r\n";
   MemoryFileSystem fs;
   fs.SetFile("BOARD/DIR1", old);
-  AppendText(fs, "BOARD\\DIR1", FileRole::kDirFile, "NEW\r\n", "HEAD\r\n");
+  AppendText(fs, "BOARD\\DIR1", FileRole::kDirFile, "NEW\r\n", NewFileHeader("HEAD\r\n"));
   EXPECT_EQ(fs.File("BOARD/DIR1"), old + "NEW\r\n");
 }
 
 TEST(AppendTextTest, AppendIsOneWriteThatSurvivesACrash) {
   MemoryFileSystem fs;
   FaultyFileSystem faulty(fs);
-  AppendText(faulty, "DIR1", FileRole::kDirFile, "ONE\r\nTWO\r\n", "HEAD\r\n");
-  AppendText(faulty, "DIR1", FileRole::kDirFile, "THREE\r\n", "HEAD\r\n");
+  AppendText(faulty, "DIR1", FileRole::kDirFile, "ONE\r\nTWO\r\n", NewFileHeader("HEAD\r\n"));
+  AppendText(faulty, "DIR1", FileRole::kDirFile, "THREE\r\n", NewFileHeader("HEAD\r\n"));
   int writes = 0;
   for (const auto& call : faulty.trace()) writes += call.operation == "write";
   EXPECT_EQ(writes, 2);
