@@ -8,6 +8,7 @@
 
 #include "database/dos_fields.h"
 #include "database/records.h"
+#include "support/text_helpers.h"
 
 namespace veldan {
 namespace {
@@ -18,8 +19,7 @@ constexpr std::size_t kDescriptionWidth = decltype(DescriptionRecord::Text)::kCa
 std::string_view UpperCased(std::string_view name, std::array<char, 256>& buffer) {
   const std::size_t length = std::min(name.size(), buffer.size());
   for (std::size_t i = 0; i < length; ++i) {
-    const char c = name[i];
-    buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    buffer[i] = AsciiUpper(name[i]);
   }
   return std::string_view(buffer.data(), length);
 }

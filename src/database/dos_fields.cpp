@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "support/text_helpers.h"
+
 namespace veldan {
 namespace {
 
@@ -139,8 +141,7 @@ bool UpperCasedDosName(std::string_view name, char* buffer, std::string_view* up
     return true;
   }
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    buffer[i] = AsciiUpper(name[i]);
   }
   *upper = std::string_view(buffer, name.size());
   return true;

@@ -4,27 +4,14 @@
 #include <cstring>
 #include <utility>
 
+#include "support/text_helpers.h"
+
 namespace veldan {
-namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool FoldAlike(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i]))
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::uint32_t NameIndex::Hash(std::string_view name) {
   std::uint32_t hash = 2166136261u;  // FNV-1a over the folded bytes
   for (const char c : name) {
-    hash ^= static_cast<unsigned char>(Lower(c));
+    hash ^= static_cast<unsigned char>(AsciiLower(c));
     hash *= 16777619u;
   }
   return hash;
@@ -121,7 +108,7 @@ std::string NameIndex::FirstMatch(std::string_view part) const {
     if (slots_[i].at == kRemoved || slots_[i].hash != hash)
       continue;
     const std::string_view name = NameAt(slots_[i]);
-    if (FoldAlike(name, part) && (!found || name < first)) {
+    if (SameIgnoringAsciiCase(name, part) && (!found || name < first)) {
       first = name;
       found = true;
     }
