@@ -12,6 +12,7 @@
 #include "database/selection.h"
 #include "database/status_report.h"
 #include "driver/configuration.h"
+#include "driver/options.h"
 #include "driver/run_settings.h"
 #include "support/activity_log.h"
 #include "support/disk_file.h"
@@ -35,87 +36,6 @@ constexpr std::string_view kStartMessage =
 constexpr std::string_view kPreviewEnd = "-build preview only: nothing was changed.";
 // Code page 437's vertical bar (179), as the terminal shows it.
 constexpr std::string_view kBar = "\xE2\x94\x82";
-
-enum class OptionResult { kGoOn, kHelp, kVersion, kUnknown };
-
-using OptionHandler = OptionResult (*)(const Line& word, RunSettings& settings, Console& console);
-
-struct Option {
-  char letter;
-  bool takes_value;  // C and N: any one character (normally "="), then the value, or nothing
-  OptionHandler handler;
-};
-
-// For C and N the third character (normally "=") is skipped whatever it is.
-constexpr int kValueStart = 4;
-
-OptionResult Help(const Line&, RunSettings&, Console&) { return OptionResult::kHelp; }
-OptionResult Version(const Line&, RunSettings&, Console&) { return OptionResult::kVersion; }
-OptionResult Status(const Line&, RunSettings& settings, Console&) {
-  settings.StatusMode = true;
-  return OptionResult::kGoOn;
-}
-
-constexpr Option kOptions[] = {
-    {'?', false, Help},
-    {'H', false, Help},
-    {'A', false,
-     [](const Line&, RunSettings& settings, Console&) {
-       settings.AnyLayout = true;
-       return OptionResult::kGoOn;
-     }},
-    {'C', true,
-     [](const Line& word, RunSettings& settings, Console&) {
-       settings.CdromConfigName = word.CopyFrom(kValueStart);
-       return OptionResult::kGoOn;
-     }},
-    {'D', false,
-     [](const Line&, RunSettings& settings, Console&) {
-       settings.RecreateDirs = true;
-       return OptionResult::kGoOn;
-     }},
-    {'I', false,
-     [](const Line&, RunSettings& settings, Console&) {
-       settings.InitMode = true;
-       return OptionResult::kGoOn;
-     }},
-    {'L', false,
-     [](const Line&, RunSettings& settings, Console& console) {
-       settings.LogEnabled = false;
-       console.WriteLine("-log file will not be written");
-       return OptionResult::kGoOn;
-     }},
-    {'N', true,
-     [](const Line& word, RunSettings& settings, Console&) {
-       settings.ConfigName = word.CopyFrom(kValueStart);
-       return OptionResult::kGoOn;
-     }},
-    {'S', false, Status},
-    {'V', false, Version},
-};
-
-// The long forms of other programs' conventions, as the whole (normalised) word.
-constexpr std::pair<std::string_view, OptionHandler> kLongOptions[] = {
-    {"--HELP", Help},
-    {"--VERSION", Version},
-    {"--DRY-RUN", Status},
-};
-
-// The handler of the normalised, non-empty `word`, or nullptr when it is no option word: "/" or
-// "-", a letter and nothing after it (C and N: any value after it), or one of the long forms.
-OptionHandler FindOption(const Line& word) {
-  for (const auto& [long_form, handler] : kLongOptions) {
-    if (word == long_form)
-      return handler;
-  }
-  if (word.size() < 2 || (word.CharAt(1) != '/' && word.CharAt(1) != '-'))
-    return nullptr;
-  for (const Option& option : kOptions) {
-    if (option.letter == word.CharAt(2) && (option.takes_value || word.size() == 2))
-      return option.handler;
-  }
-  return nullptr;
-}
 
 void PaintBanner(Console& console) {
   console.WriteLine();
@@ -146,38 +66,6 @@ void EchoArguments(Console& console, const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     console.WriteLine("-paramstr[" + std::to_string(i + 1) + "]=" + args[i]);
   }
-}
-
-// Acts on every argument, first to last; stops at a help or version request, and at an
-// argument that is no option word (kUnknown, with the argument as given in `*unknown`). An
-// argument that is empty once trimmed is passed over.
-OptionResult InterpretArguments(const std::vector<std::string>& args, RunSettings& settings,
-                                Console& console, std::string* unknown) {
-  for (const std::string& arg : args) {
-    Line word(arg);
-    NormalizeLine(word);
-    if (word.empty())
-      continue;
-    const OptionHandler handler = FindOption(word);
-    if (handler == nullptr) {
-      *unknown = arg;
-      return OptionResult::kUnknown;
-    }
-    const OptionResult result = handler(word, settings, console);
-    if (result != OptionResult::kGoOn)
-      return result;
-  }
-  return OptionResult::kGoOn;
-}
-
-// Options that only a build reads do nothing in another run: said on standard error.
-void WarnOfBuildOptions(const RunSettings& settings, Console& console) {
-  if (settings.InitMode)
-    return;
-  if (!settings.CdromConfigName.empty())
-    console.WriteDiagnostic(Warning("/C= has no effect without /I and is ignored"));
-  if (settings.RecreateDirs)
-    console.WriteDiagnostic(Warning("/D has no effect without /I: no DIR file is emptied"));
 }
 
 // The working mode the settings ask for; answers the exit status. `completed` tells whether the
