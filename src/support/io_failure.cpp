@@ -62,6 +62,10 @@ std::string IoFailure::Reason() const {
 
 std::string IoFailure::Diagnostic() const { return "veldan: " + Reason(); }
 
+void IoFailure::AddToReason(std::string_view more) {
+  reason = (reason.empty() ? FailureText(code) : reason) + std::string(more);
+}
+
 void ThrowIoFailure(int code, FileRole role, Operation operation, const std::string& file,
                     const std::string& reason) {
   throw IoFailure{code, role, operation, file, reason};

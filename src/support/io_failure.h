@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace veldan {
 
@@ -60,6 +61,8 @@ struct IoFailure {
   std::string Reason() const;
   // "veldan: " and the reason.
   std::string Diagnostic() const;
+  // Adds `more` behind what went wrong ("...: disk write error" and `more`).
+  void AddToReason(std::string_view more);
 };
 
 [[noreturn]] void ThrowIoFailure(int code, FileRole role, Operation operation,

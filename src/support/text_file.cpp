@@ -50,13 +50,8 @@ std::string_view MissingLineEnd(DiskFile& file, std::uint64_t size) {
 
 // Adds to the stop's reason that the bytes written before it were left in the file.
 void NoteLeftInPlace(IoFailure& failure, const AppendedRange& written) {
-  // The reason as the stop would give it, without the phrase in front that names the file.
-  IoFailure bare = failure;
-  bare.reason = "-";
-  const std::size_t phrase = bare.Reason().size() - 1;
-  failure.reason = failure.Reason().substr(phrase) +
-                   "; not cut back, as another process has appended to it since: the " +
-                   std::to_string(written.end - written.start) + " bytes written stay in it";
+  failure.AddToReason("; not cut back, as another process has appended to it since: the " +
+                      std::to_string(written.end - written.start) + " bytes written stay in it");
 }
 
 // What goes in front of new lines appended to a file of `size` bytes that is not empty.
