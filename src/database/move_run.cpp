@@ -136,8 +136,8 @@ MoveResult MoveFiles(Platform& platform, ActivityLog& log, const MoveOptions& op
   // Held: the driver's closing line follows at once and takes them along in its append.
   log.HoldLog("Total " + std::to_string(result.moved) + " file(s) processed");
   log.HoldLog(result.left == 0 ? std::string("Database is now empty.")
-                                : "Database contains " + std::to_string(result.left) +
-                                      " file(s) left to process.");
+                               : "Database contains " + std::to_string(result.left) +
+                                     " file(s) left to process.");
   console.WriteLine("-total of " + std::to_string(result.moved) + " file(s) processed");
   return result;
 }

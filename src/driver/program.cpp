@@ -213,7 +213,8 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args) {
     return RunWithSettings(platform, settings, generator, run);
   } catch (const IoFailure& failure) {
     console.WriteFinalLine(failure.RuntimeErrorLine());
-    console.WriteDiagnostic(failure.Diagnostic() + WhereTheDatabaseWasLookedFor(platform.fs, failure));
+    console.WriteDiagnostic(failure.Diagnostic() +
+                            WhereTheDatabaseWasLookedFor(platform.fs, failure));
     if (failure.role != FileRole::kLog)
       LogTheStop(run, {failure.RuntimeErrorLine(), failure.Reason()});
     if (settings.InitMode && settings.StatusMode)

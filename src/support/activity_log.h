@@ -1,6 +1,7 @@
 // The activity log "veldan.log": one timestamped line per event, appended and synced before
-// WriteLog returns (a held line: with the next one). Existing lines are never removed: the header is written only when the
-// file does not exist, and a log that exists but cannot be opened stops the run.
+// WriteLog returns (a held line: with the next one). Existing lines are never removed: the header
+// is written only when the file does not exist, and a log that exists but cannot be opened stops
+// the run.
 #pragma once
 
 #include <string>

@@ -151,7 +151,8 @@ int NameLookup::ProbeCases(const std::string& directory, const std::string& part
 // first in sorted order when there are several, empty when there is none or the directory does
 // not exist. A match from the kept index is used once a status query shows it is still there;
 // one that has gone, or no match where the directory has changed since it was read, has the
-// directory read again, or, for a part of few letters, each way of writing it asked. A status query that fails otherwise is a failure.
+// directory read again, or, for a part of few letters, each way of writing it asked. A status query
+// that fails otherwise is a failure.
 int NameLookup::MatchIgnoringCase(const std::string& directory, const std::string& part,
                                   std::string* found) {
   found->clear();

@@ -73,10 +73,9 @@ std::size_t LowestMarkedByte(std::uint64_t bits) { return LowestSetBit(bits) / 8
 // LF or Ctrl-Z.
 unsigned LineStopMarks16(const char* bytes) {
   const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  const __m128i stops =
-      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
-                                _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
-                   _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kCtrlZ)));
+  const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')),
+                                                  _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
+                                     _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kCtrlZ)));
   return static_cast<unsigned>(_mm_movemask_epi8(stops));
 }
 #endif

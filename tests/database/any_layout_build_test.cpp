@@ -351,11 +351,9 @@ TEST_F(AnyLayoutBuildTest, RebuildLeavesOutListedNamesAndThePreviewChangesNothin
   EXPECT_EQ(DescriptionsIn(memory_), std::vector<std::string>{"Kept"});
   const std::vector<std::string> errors = ErrorLines();
   ASSERT_GE(errors.size(), 2u);
-  EXPECT_NE(errors[0].find(", 1 already listed in DIR1, left out"), std::string::npos)
-      << errors[0];
-  EXPECT_EQ(errors[1].rfind("veldan: " + kListing + ":2: warning: \"GONE.ZIP\" is already listed",
-                            0),
-            0u)
+  EXPECT_NE(errors[0].find(", 1 already listed in DIR1, left out"), std::string::npos) << errors[0];
+  EXPECT_EQ(
+      errors[1].rfind("veldan: " + kListing + ":2: warning: \"GONE.ZIP\" is already listed", 0), 0u)
       << errors[1];
 }
 

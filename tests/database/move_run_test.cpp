@@ -163,10 +163,10 @@ class MoveRunTest : public ::testing::Test {
       const std::size_t slash = entry.dir.find_last_of('/');
       if (slash != std::string::npos)
         fs_.AddDirectory(entry.dir.substr(0, slash));
-      const FileRecord record = MakeFileRecord(
-          i < marked.size() && marked[i] ? std::string(DELETED_MARK) : entry.name, entry.size,
-          "12-30-94", entry.dir, static_cast<std::int16_t>(lines.size()),
-          static_cast<std::int16_t>(entry.lines.size()));
+      const FileRecord record =
+          MakeFileRecord(i < marked.size() && marked[i] ? std::string(DELETED_MARK) : entry.name,
+                         entry.size, "12-30-94", entry.dir, static_cast<std::int16_t>(lines.size()),
+                         static_cast<std::int16_t>(entry.lines.size()));
       records_.push_back(record);
       std::vector<DescriptionRecord> own;
       for (const std::string& line : entry.lines) {

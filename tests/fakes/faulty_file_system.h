@@ -35,7 +35,7 @@ class FaultyFileSystem : public FileSystem {
   struct Call {
     // "lookup", "open-read", "write" (an Append too), "size", "truncate", "sync", "lock", ...
     std::string operation;
-    std::string name;       // the file's name, also for calls made on a handle
+    std::string name;  // the file's name, also for calls made on a handle
   };
 
   explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}

@@ -3,13 +3,14 @@
 // directory the entries made durable by a directory sync, so that Crash() can rewind to what a
 // power cut would leave. Names use "/" or "\"; "." is the current directory, which always
 // exists; an empty name and one with a NUL reach no file, as on the machine (the contract test
-// in tests/support/file_system_contract_test.cpp holds both to the same answers). Names are looked up as the machine's file system does (real_file_system.h): each
-// part exactly first, then without regard to the case of ASCII letters (the first match in
-// sorted order), a part that does not exist and all after it as written. A directory can be
-// made unreadable: a lookup that needs its entries answers 5, and its sync kDirectoryNotReadable;
-// the file system can be one that does not sync directories. Files open in append mode and
-// the advisory file locks behave as on the machine: a lock is held by one handle and released
-// by its close, and another process can hold one or append to a file.
+// in tests/support/file_system_contract_test.cpp holds both to the same answers). Names are looked
+// up as the machine's file system does (real_file_system.h): each part exactly first, then without
+// regard to the case of ASCII letters (the first match in sorted order), a part that does not exist
+// and all after it as written. A directory can be made unreadable: a lookup that needs its entries
+// answers 5, and its sync kDirectoryNotReadable; the file system can be one that does not sync
+// directories. Files open in append mode and the advisory file locks behave as on the machine: a
+// lock is held by one handle and released by its close, and another process can hold one or append
+// to a file.
 #pragma once
 
 #include <cstdint>

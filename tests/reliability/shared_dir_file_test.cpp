@@ -183,10 +183,9 @@ void MakeWorkDirectory(const stdfs::path& directory, char prefix, std::size_t co
     char name[16];
     std::snprintf(name, sizeof name, "%c%05zu.ZIP", prefix, i);
     const std::vector<std::string> lines = LinesOf(name, i);
-    const FileRecord record = MakeFileRecord(name, std::to_string(1000 + i), "12-30-94",
-                                             dir_files[i % dir_files.size()],
-                                             static_cast<std::int16_t>(descriptions.size()),
-                                             static_cast<std::int16_t>(lines.size()));
+    const FileRecord record = MakeFileRecord(
+        name, std::to_string(1000 + i), "12-30-94", dir_files[i % dir_files.size()],
+        static_cast<std::int16_t>(descriptions.size()), static_cast<std::int16_t>(lines.size()));
     descriptions.insert(descriptions.end(), lines.begin(), lines.end());
     records.push_back(record);
   }

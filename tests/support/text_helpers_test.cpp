@@ -118,8 +118,7 @@ TEST(HoldsLineStopPaddedTest, FindsEveryStopWithinTheTextAndNoneAfterIt) {
 TEST(FindLineStopTest, FindsTheFirstStopWhateverSurroundsIt) {
   for (const FindForm& form : kFindForms) {
     for (const char stop : {'\r', '\n', kCtrlZ}) {
-      for (const char around :
-           {'A', ' ', '\x01', '\x0B', '\x0E', '\x1B', '\x1F', '\x80', '\xFF'}) {
+      for (const char around : {'A', ' ', '\x01', '\x0B', '\x0E', '\x1B', '\x1F', '\x80', '\xFF'}) {
         for (std::size_t size = 1; size <= 40; ++size) {
           const std::string plain(size, around);
           EXPECT_EQ(form.find(plain.data(), size), around == stop ? 0u : size) << form.name;
@@ -128,9 +127,9 @@ TEST(FindLineStopTest, FindsTheFirstStopWhateverSurroundsIt) {
             text[at] = stop;
             if (at + 3 < size)
               text[at + 3] = '\n';  // a later stop
-            SCOPED_TRACE(std::string(form.name) + ", stop " + std::to_string(stop) +
-                         ", around " + std::to_string(around) + ", size " +
-                         std::to_string(size) + ", at " + std::to_string(at));
+            SCOPED_TRACE(std::string(form.name) + ", stop " + std::to_string(stop) + ", around " +
+                         std::to_string(around) + ", size " + std::to_string(size) + ", at " +
+                         std::to_string(at));
             EXPECT_EQ(form.find(text.data(), size), at);
           }
         }
