@@ -53,32 +53,17 @@ bool IsKSize(std::string_view word) {
 // A name + description line whose name counts for the layout: a file name with an extension
 // (a DOS name or not: a CD of long names is still a listing, whose long names are left out),
 // or a DOS name without one that a counter follows.
-bool FitsNameDescription(std::string_view line) {
-  NameEntryLine entry;
-  if (!ReadNameEntryLine(line, &entry))
-    return false;
+bool FitsNameDescription(const NameEntryLine& entry) {
   return LooksLikeFileName(entry.name) || (IsDosName(entry.name) && entry.counter);
 }
 
-// Which token most of the entry lines among the first lines carry, if any. A YYMMDD date is a
-// number too; it is taken for a date when dates are at least as common as sizes.
-LeadToken MostLeadToken(const std::vector<std::string_view>& entry_lines) {
-  int counters = 0, sizes = 0, dates = 0;
-  for (const std::string_view line : entry_lines) {
-    NameEntryLine entry;
-    ReadNameEntryLine(line, &entry);
-    counters += entry.counter;
-    sizes += entry.size || entry.k_size;
-    dates += entry.date;
-  }
-  const int half = static_cast<int>(entry_lines.size()) / 2;
-  if (counters > half)
-    return LeadToken::kCounter;
-  if (dates > half && dates >= sizes)
-    return LeadToken::kDate;
-  if (sizes > half)
-    return LeadToken::kSize;
-  return LeadToken::kNone;
+// What the token of a name + description line can be.
+void ClassifyToken(NameEntryLine* entry) {
+  const std::string_view token = entry->token;
+  entry->counter = IsCounter(token);
+  entry->size = IsListingSize(token);
+  entry->k_size = IsKSize(token);
+  entry->date = (ListingDateAt(token, 0) == token.size() && !token.empty()) || IsCompactDate(token);
 }
 
 }  // namespace
@@ -215,48 +200,79 @@ bool ReadNameEntryLine(std::string_view line, NameEntryLine* entry) {
   const std::size_t end = WordEnd(line, at);
   entry->token = line.substr(at, end - at);
   entry->after_token = TrimWhite(line.substr(end));
-  const std::string_view token = entry->token;
-  entry->counter = IsCounter(token);
-  entry->size = IsListingSize(token);
-  entry->k_size = IsKSize(token);
-  entry->date = (ListingDateAt(token, 0) == token.size() && !token.empty()) || IsCompactDate(token);
+  ClassifyToken(entry);
   return true;
 }
 
 ListingLayout DetectLayout(const std::vector<std::string_view>& lines) {
-  ListingLayout layout;
-  int dir_lines = 0, dir_exact = 0;
-  std::vector<std::string_view> name_lines;
-  int looked_at = 0;
+  LayoutDetector detector;
   for (const std::string_view line : lines) {
-    if (looked_at == kDetectionLines)
+    if (detector.Done())
       break;
-    if (IsBlankLine(line))
-      continue;
-    ++looked_at;
-    if (IsWhite(line.front()) || IsRuleLine(line))
-      continue;
-    ++layout.column_one_lines;
-    DirEntryLine dir;
-    // The name does not decide the layout: one that is no DOS name is left out, and said so.
-    // A line that fits the DIR family fits name + description too.
-    if (ReadDirEntryLine(line, &dir)) {
-      ++dir_lines;
-      dir_exact += dir.exact || dir.directory_row;
-      name_lines.push_back(line);
-    } else if (FitsNameDescription(line)) {
-      name_lines.push_back(line);
-    }
+    detector.Feed(line);
   }
-  layout.name_lines = static_cast<int>(name_lines.size());
-  const int candidates = layout.column_one_lines;
+  return detector.Layout();
+}
+
+void LayoutDetector::Look(std::string_view line) {
+  if (IsBlankLine(line))
+    return;
+  ++looked_at_;
+  if (IsWhite(line.front()) || IsRuleLine(line))
+    return;
+  ++column_one_lines_;
+  // Most lines of most listings are in exact DIR layout, told in a few steps: ReadExactDirLine
+  // takes a line only where ReadDirEntryLine reads it as exact, with the same name, and the
+  // word after the name, the size as written, is the token ReadNameEntryLine would find (its
+  // first and last characters digits, so no counter, no size in kilobytes and no date with
+  // separators: a YYMMDD date at most).
+  DirEntryLine dir;
+  char upper[12];
+  NameEntryLine entry;
+  if (ReadExactDirLine(line, &dir, upper)) {
+    ++dir_lines_;
+    ++dir_exact_;
+    ++name_lines_;
+    ++sizes_;
+    dates_ += IsCompactDate(dir.size);
+    return;
+  }
+  // The name does not decide the layout: one that is no DOS name is left out, and said so.
+  // A line that fits the DIR family fits name + description too.
+  const bool dir_line = ReadDirEntryLine(line, &dir);
+  const bool name_line = ReadNameEntryLine(line, &entry);
+  if (dir_line) {
+    ++dir_lines_;
+    dir_exact_ += dir.exact || dir.directory_row;
+  } else if (!name_line || !FitsNameDescription(entry)) {
+    return;
+  }
+  ++name_lines_;
+  counters_ += entry.counter;
+  sizes_ += entry.size || entry.k_size;
+  dates_ += entry.date;
+}
+
+ListingLayout LayoutDetector::Layout() const {
+  ListingLayout layout;
+  layout.column_one_lines = column_one_lines_;
+  layout.name_lines = name_lines_;
+  const int candidates = column_one_lines_;
   // A line that fits the DIR family fits name + description too, so the DIR family wins a tie.
-  if (dir_lines * 2 > candidates) {
+  if (dir_lines_ * 2 > candidates) {
     layout.family = LayoutFamily::kDir;
-    layout.exact = dir_exact == dir_lines;
-  } else if (layout.name_lines * 2 > candidates) {
+    layout.exact = dir_exact_ == dir_lines_;
+  } else if (name_lines_ * 2 > candidates) {
     layout.family = LayoutFamily::kNameDescription;
-    layout.token = MostLeadToken(name_lines);
+    // Which token most of the name lines carry, if any. A YYMMDD date is a number too; it is
+    // taken for a date when dates are at least as common as sizes.
+    const int half = name_lines_ / 2;
+    if (counters_ > half)
+      layout.token = LeadToken::kCounter;
+    else if (dates_ > half && dates_ >= sizes_)
+      layout.token = LeadToken::kDate;
+    else if (sizes_ > half)
+      layout.token = LeadToken::kSize;
   }
   return layout;
 }
