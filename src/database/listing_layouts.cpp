@@ -115,17 +115,14 @@ bool IsExactDate(std::string_view line, std::size_t at) {
          (line.size() == at + kListingDateWidth || IsWhite(static_cast<char>(date[8])));
 }
 
-}  // namespace
-
-// The common case, a line in exact DIR layout, read by its columns as the column rule reads
-// it: a DOS name in columns 1-13, a size in 14-21, spaces, a date MM-DD-YY at column 24. A DOS
-// name holds no space and has at most 12 characters, so the name and the size are single words
-// and this reads what the word by word reading below would; anything else is left to that.
-bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name) {
+// The columns of a line in exact DIR layout but its name: a size in 14-21 flush right to 21,
+// spaces, a date MM-DD-YY at column 24 followed by a space, a tab or the end, and something in
+// column 1. The size as written, or "" for any other line.
+std::string_view ExactDirSize(std::string_view line) {
   constexpr std::size_t kDate = kListingDateColumn - 1;  // as an index
   if (!IsEntryLine(line) || line.size() < kDate + kListingDateWidth || IsWhite(line[0]) ||
       !IsWhite(line[kDate - 2]) || !IsWhite(line[kDate - 1]) || !IsExactDate(line, kDate)) {
-    return false;
+    return {};
   }
   // The size flush right to column 21: digits and commas back from there, then spaces.
   constexpr std::size_t kSizeStart = kListingSizeColumn - 1,
@@ -135,11 +132,25 @@ bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_na
     --size_start;
   const std::string_view size = line.substr(size_start, kSizeEnd - size_start);
   if (size.empty() || !IsDigit(size.front()) || !IsDigit(size.back()))
-    return false;
+    return {};
   for (std::size_t i = kSizeStart; i < size_start; ++i) {
     if (line[i] != ' ')
-      return false;
+      return {};
   }
+  return size;
+}
+
+}  // namespace
+
+// The common case, a line in exact DIR layout, read by its columns as the column rule reads
+// it: a DOS name in columns 1-13, a size in 14-21, spaces, a date MM-DD-YY at column 24. A DOS
+// name holds no space and has at most 12 characters, so the name and the size are single words
+// and this reads what the word by word reading below would; anything else is left to that.
+bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name) {
+  constexpr std::size_t kDate = kListingDateColumn - 1;  // as an index
+  const std::string_view size = ExactDirSize(line);
+  if (size.empty())
+    return false;
   const std::string_view name = TrimSpaces(Columns(line, kListingNameColumn, kListingNameWidth));
   std::string_view upper;
   if (!UpperCasedDosName(name, upper_name, &upper))
@@ -214,7 +225,7 @@ ListingLayout DetectLayout(const std::vector<std::string_view>& lines) {
   return detector.Layout();
 }
 
-void LayoutDetector::Look(std::string_view line) {
+void LayoutDetector::Look(std::string_view line, bool dos_name) {
   if (IsBlankLine(line))
     return;
   ++looked_at_;
@@ -226,15 +237,22 @@ void LayoutDetector::Look(std::string_view line) {
   // word after the name, the size as written, is the token ReadNameEntryLine would find (its
   // first and last characters digits, so no counter, no size in kilobytes and no date with
   // separators: a YYMMDD date at most).
+  // With `dos_name` the name is known to be one, and the rest of ReadExactDirLine's checks say
+  // the same.
   DirEntryLine dir;
   char upper[12];
   NameEntryLine entry;
-  if (ReadExactDirLine(line, &dir, upper)) {
+  std::string_view exact_size;
+  if (dos_name)
+    exact_size = ExactDirSize(line);
+  else if (ReadExactDirLine(line, &dir, upper))
+    exact_size = dir.size;
+  if (!exact_size.empty()) {
     ++dir_lines_;
     ++dir_exact_;
     ++name_lines_;
     ++sizes_;
-    dates_ += IsCompactDate(dir.size);
+    dates_ += IsCompactDate(exact_size);
     return;
   }
   // The name does not decide the layout: one that is no DOS name is left out, and said so.

@@ -82,14 +82,20 @@ class LayoutDetector {
  public:
   void Feed(std::string_view line) {
     if (!Done())
-      Look(line);
+      Look(line, false);
+  }
+  // The same, for a line whose columns 1-13 hold a DOS name (spaces around it aside), as the
+  // caller has checked already.
+  void FeedDosNamed(std::string_view line) {
+    if (!Done())
+      Look(line, true);
   }
   // kDetectionLines lines that are not blank were fed: no further line changes the layout.
   bool Done() const { return looked_at_ == kDetectionLines; }
   ListingLayout Layout() const;
 
  private:
-  void Look(std::string_view line);
+  void Look(std::string_view line, bool dos_name);
 
   int looked_at_ = 0;
   int column_one_lines_ = 0;

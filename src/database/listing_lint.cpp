@@ -109,12 +109,16 @@ void ListingLint::Warn(Kind kind, const std::string& text) {
 
 void ListingLint::FeedEntry(const Line& line, const EntryColumns& entry) {
   ++number_;
-  layout_.Feed(line.view());
   if (entries_++ == 0)
     before_first_ = number_ - 1;
-  // The common case, a well-formed entry, is told apart with no text made.
-  if (!IsWellFormedEntry(line.view(), entry))
+  // The common case, a well-formed entry, is told apart with no text made. Its name, columns
+  // 1-13 without their spaces, has no NameProblem: a DOS name, as the layout's test has it.
+  if (IsWellFormedEntry(line.view(), entry)) {
+    layout_.FeedDosNamed(line.view());
+  } else {
+    layout_.Feed(line.view());
     LookAtEntry(line.view(), entry);
+  }
   NoteCut(entry.description().size());
 }
 
