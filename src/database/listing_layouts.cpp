@@ -103,7 +103,7 @@ namespace {
 
 // What ListingDateAt(line, at) == 8 with a "-" after the month says: MM-DD-YY at `at`,
 // followed by a space, a tab or the end (told in a few steps, for every entry line).
-bool IsExactDate(std::string_view line, std::size_t at) {
+inline bool IsExactDate(std::string_view line, std::size_t at) {
   const unsigned char* const date = reinterpret_cast<const unsigned char*>(line.data()) + at;
   const unsigned m1 = date[0] - '0', m2 = date[1] - '0', d1 = date[3] - '0', d2 = date[4] - '0';
   if (m1 > 9 || m2 > 9 || d1 > 9 || d2 > 9 || date[2] != '-' || date[5] != '-' ||
@@ -118,7 +118,7 @@ bool IsExactDate(std::string_view line, std::size_t at) {
 // The columns of a line in exact DIR layout but its name: a size in 14-21 flush right to 21,
 // spaces, a date MM-DD-YY at column 24 followed by a space, a tab or the end, and something in
 // column 1. The size as written, or "" for any other line.
-std::string_view ExactDirSize(std::string_view line) {
+inline std::string_view ExactDirSize(std::string_view line) {
   constexpr std::size_t kDate = kListingDateColumn - 1;  // as an index
   if (!IsEntryLine(line) || line.size() < kDate + kListingDateWidth || IsWhite(line[0]) ||
       !IsWhite(line[kDate - 2]) || !IsWhite(line[kDate - 1]) || !IsExactDate(line, kDate)) {
