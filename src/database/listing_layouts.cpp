@@ -229,32 +229,38 @@ void LayoutDetector::Look(std::string_view line, bool dos_name) {
   if (IsBlankLine(line))
     return;
   ++looked_at_;
-  if (IsWhite(line.front()) || IsRuleLine(line))
+  // A rule at column 1 starts with its own character (IsRuleLine looks no further for others).
+  if (IsWhite(line.front()) ||
+      (std::string_view("-=*_").find(line.front()) != std::string_view::npos && IsRuleLine(line))) {
     return;
+  }
   ++column_one_lines_;
   // Most lines of most listings are in exact DIR layout, told in a few steps: ReadExactDirLine
   // takes a line only where ReadDirEntryLine reads it as exact, with the same name, and the
   // word after the name, the size as written, is the token ReadNameEntryLine would find (its
   // first and last characters digits, so no counter, no size in kilobytes and no date with
-  // separators: a YYMMDD date at most).
+  // separators: a YYMMDD date at most, which has six characters).
   // With `dos_name` the name is known to be one, and the rest of ReadExactDirLine's checks say
   // the same.
-  DirEntryLine dir;
-  char upper[12];
-  NameEntryLine entry;
   std::string_view exact_size;
-  if (dos_name)
+  if (dos_name) {
     exact_size = ExactDirSize(line);
-  else if (ReadExactDirLine(line, &dir, upper))
-    exact_size = dir.size;
+  } else {
+    DirEntryLine exact;
+    char upper[12];
+    if (ReadExactDirLine(line, &exact, upper))
+      exact_size = exact.size;
+  }
   if (!exact_size.empty()) {
     ++dir_lines_;
     ++dir_exact_;
     ++name_lines_;
     ++sizes_;
-    dates_ += IsCompactDate(exact_size);
+    dates_ += exact_size.size() == 6 && IsCompactDate(exact_size);
     return;
   }
+  DirEntryLine dir;
+  NameEntryLine entry;
   // The name does not decide the layout: one that is no DOS name is left out, and said so.
   // A line that fits the DIR family fits name + description too.
   const bool dir_line = ReadDirEntryLine(line, &dir);
