@@ -76,10 +76,10 @@ void SkippedLines::Add(int line, std::string_view text) {
 bool AnyLayoutReader::FeedFirst(std::string_view line) {
   if (stopped_)
     return false;
-  first_lines_.emplace_back(line);
-  if (!IsBlankLine(line) && ++non_blank_ == kDetectionLines)
-    return Decide();
-  return true;
+  first_lines_.append(line);
+  first_line_ends_.push_back(first_lines_.size());
+  detector_.Feed(line);
+  return !detector_.Done() || Decide();
 }
 
 bool AnyLayoutReader::Finish() {
@@ -91,12 +91,16 @@ bool AnyLayoutReader::Finish() {
 // The layout from the lines kept so far, which are then read as every later one.
 bool AnyLayoutReader::Decide() {
   decided_ = true;
-  const std::vector<std::string> lines = std::move(first_lines_);
+  layout_ = detector_.Layout();
+  const std::string lines = std::move(first_lines_);
+  const std::vector<std::size_t> ends = std::move(first_line_ends_);
   first_lines_ = {};
-  layout_ = DetectLayout(std::vector<std::string_view>(lines.begin(), lines.end()));
-  for (const std::string& line : lines) {
-    if (!Read(line))
+  first_line_ends_ = {};
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    if (!Read(std::string_view(lines).substr(start, end - start)))
       return false;
+    start = end;
   }
   // The lines kept go now; the entry at hand must not point into them.
   if (open_ && !persisted_)

@@ -81,8 +81,11 @@ class AnyLayoutReader {
   bool decided_ = false;
   bool stopped_ = false;
   ListingLayout layout_;
-  std::vector<std::string> first_lines_;  // until the layout is decided
-  int non_blank_ = 0;
+  // Until the layout is decided: the lines so far, one after the other, where each ends, and
+  // the layout found from them.
+  std::string first_lines_;
+  std::vector<std::size_t> first_line_ends_;
+  LayoutDetector detector_;
   SkippedByReading skipped_;
   int number_ = 0;
   int entries_ = 0;

@@ -53,32 +53,17 @@ bool IsKSize(std::string_view word) {
 // A name + description line whose name counts for the layout: a file name with an extension
 // (a DOS name or not: a CD of long names is still a listing, whose long names are left out),
 // or a DOS name without one that a counter follows.
-bool FitsNameDescription(std::string_view line) {
-  NameEntryLine entry;
-  if (!ReadNameEntryLine(line, &entry))
-    return false;
+bool FitsNameDescription(const NameEntryLine& entry) {
   return LooksLikeFileName(entry.name) || (IsDosName(entry.name) && entry.counter);
 }
 
-// Which token most of the entry lines among the first lines carry, if any. A YYMMDD date is a
-// number too; it is taken for a date when dates are at least as common as sizes.
-LeadToken MostLeadToken(const std::vector<std::string_view>& entry_lines) {
-  int counters = 0, sizes = 0, dates = 0;
-  for (const std::string_view line : entry_lines) {
-    NameEntryLine entry;
-    ReadNameEntryLine(line, &entry);
-    counters += entry.counter;
-    sizes += entry.size || entry.k_size;
-    dates += entry.date;
-  }
-  const int half = static_cast<int>(entry_lines.size()) / 2;
-  if (counters > half)
-    return LeadToken::kCounter;
-  if (dates > half && dates >= sizes)
-    return LeadToken::kDate;
-  if (sizes > half)
-    return LeadToken::kSize;
-  return LeadToken::kNone;
+// What the token of a name + description line can be.
+void ClassifyToken(NameEntryLine* entry) {
+  const std::string_view token = entry->token;
+  entry->counter = IsCounter(token);
+  entry->size = IsListingSize(token);
+  entry->k_size = IsKSize(token);
+  entry->date = (ListingDateAt(token, 0) == token.size() && !token.empty()) || IsCompactDate(token);
 }
 
 }  // namespace
@@ -118,7 +103,7 @@ namespace {
 
 // What ListingDateAt(line, at) == 8 with a "-" after the month says: MM-DD-YY at `at`,
 // followed by a space, a tab or the end (told in a few steps, for every entry line).
-bool IsExactDate(std::string_view line, std::size_t at) {
+inline bool IsExactDate(std::string_view line, std::size_t at) {
   const unsigned char* const date = reinterpret_cast<const unsigned char*>(line.data()) + at;
   const unsigned m1 = date[0] - '0', m2 = date[1] - '0', d1 = date[3] - '0', d2 = date[4] - '0';
   if (m1 > 9 || m2 > 9 || d1 > 9 || d2 > 9 || date[2] != '-' || date[5] != '-' ||
@@ -130,17 +115,14 @@ bool IsExactDate(std::string_view line, std::size_t at) {
          (line.size() == at + kListingDateWidth || IsWhite(static_cast<char>(date[8])));
 }
 
-}  // namespace
-
-// The common case, a line in exact DIR layout, read by its columns as the column rule reads
-// it: a DOS name in columns 1-13, a size in 14-21, spaces, a date MM-DD-YY at column 24. A DOS
-// name holds no space and has at most 12 characters, so the name and the size are single words
-// and this reads what the word by word reading below would; anything else is left to that.
-bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name) {
+// The columns of a line in exact DIR layout but its name: a size in 14-21 flush right to 21,
+// spaces, a date MM-DD-YY at column 24 followed by a space, a tab or the end, and something in
+// column 1. The size as written, or "" for any other line.
+inline std::string_view ExactDirSize(std::string_view line) {
   constexpr std::size_t kDate = kListingDateColumn - 1;  // as an index
   if (!IsEntryLine(line) || line.size() < kDate + kListingDateWidth || IsWhite(line[0]) ||
       !IsWhite(line[kDate - 2]) || !IsWhite(line[kDate - 1]) || !IsExactDate(line, kDate)) {
-    return false;
+    return {};
   }
   // The size flush right to column 21: digits and commas back from there, then spaces.
   constexpr std::size_t kSizeStart = kListingSizeColumn - 1,
@@ -150,11 +132,25 @@ bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_na
     --size_start;
   const std::string_view size = line.substr(size_start, kSizeEnd - size_start);
   if (size.empty() || !IsDigit(size.front()) || !IsDigit(size.back()))
-    return false;
+    return {};
   for (std::size_t i = kSizeStart; i < size_start; ++i) {
     if (line[i] != ' ')
-      return false;
+      return {};
   }
+  return size;
+}
+
+}  // namespace
+
+// The common case, a line in exact DIR layout, read by its columns as the column rule reads
+// it: a DOS name in columns 1-13, a size in 14-21, spaces, a date MM-DD-YY at column 24. A DOS
+// name holds no space and has at most 12 characters, so the name and the size are single words
+// and this reads what the word by word reading below would; anything else is left to that.
+bool ReadExactDirLine(std::string_view line, DirEntryLine* entry, char* upper_name) {
+  constexpr std::size_t kDate = kListingDateColumn - 1;  // as an index
+  const std::string_view size = ExactDirSize(line);
+  if (size.empty())
+    return false;
   const std::string_view name = TrimSpaces(Columns(line, kListingNameColumn, kListingNameWidth));
   std::string_view upper;
   if (!UpperCasedDosName(name, upper_name, &upper))
@@ -215,48 +211,92 @@ bool ReadNameEntryLine(std::string_view line, NameEntryLine* entry) {
   const std::size_t end = WordEnd(line, at);
   entry->token = line.substr(at, end - at);
   entry->after_token = TrimWhite(line.substr(end));
-  const std::string_view token = entry->token;
-  entry->counter = IsCounter(token);
-  entry->size = IsListingSize(token);
-  entry->k_size = IsKSize(token);
-  entry->date = (ListingDateAt(token, 0) == token.size() && !token.empty()) || IsCompactDate(token);
+  ClassifyToken(entry);
   return true;
 }
 
 ListingLayout DetectLayout(const std::vector<std::string_view>& lines) {
-  ListingLayout layout;
-  int dir_lines = 0, dir_exact = 0;
-  std::vector<std::string_view> name_lines;
-  int looked_at = 0;
+  LayoutDetector detector;
   for (const std::string_view line : lines) {
-    if (looked_at == kDetectionLines)
+    if (detector.Done())
       break;
-    if (IsBlankLine(line))
-      continue;
-    ++looked_at;
-    if (IsWhite(line.front()) || IsRuleLine(line))
-      continue;
-    ++layout.column_one_lines;
-    DirEntryLine dir;
-    // The name does not decide the layout: one that is no DOS name is left out, and said so.
-    // A line that fits the DIR family fits name + description too.
-    if (ReadDirEntryLine(line, &dir)) {
-      ++dir_lines;
-      dir_exact += dir.exact || dir.directory_row;
-      name_lines.push_back(line);
-    } else if (FitsNameDescription(line)) {
-      name_lines.push_back(line);
-    }
+    detector.Feed(line);
   }
-  layout.name_lines = static_cast<int>(name_lines.size());
-  const int candidates = layout.column_one_lines;
+  return detector.Layout();
+}
+
+void LayoutDetector::Look(std::string_view line, bool dos_name) {
+  if (IsBlankLine(line))
+    return;
+  ++looked_at_;
+  // A rule at column 1 starts with its own character (IsRuleLine looks no further for others).
+  if (IsWhite(line.front()) ||
+      (std::string_view("-=*_").find(line.front()) != std::string_view::npos && IsRuleLine(line))) {
+    return;
+  }
+  ++column_one_lines_;
+  // Most lines of most listings are in exact DIR layout, told in a few steps: ReadExactDirLine
+  // takes a line only where ReadDirEntryLine reads it as exact, with the same name, and the
+  // word after the name, the size as written, is the token ReadNameEntryLine would find (its
+  // first and last characters digits, so no counter, no size in kilobytes and no date with
+  // separators: a YYMMDD date at most, which has six characters).
+  // With `dos_name` the name is known to be one, and the rest of ReadExactDirLine's checks say
+  // the same.
+  std::string_view exact_size;
+  if (dos_name) {
+    exact_size = ExactDirSize(line);
+  } else {
+    DirEntryLine exact;
+    char upper[12];
+    if (ReadExactDirLine(line, &exact, upper))
+      exact_size = exact.size;
+  }
+  if (!exact_size.empty()) {
+    ++dir_lines_;
+    ++dir_exact_;
+    ++name_lines_;
+    ++sizes_;
+    dates_ += exact_size.size() == 6 && IsCompactDate(exact_size);
+    return;
+  }
+  DirEntryLine dir;
+  NameEntryLine entry;
+  // The name does not decide the layout: one that is no DOS name is left out, and said so.
+  // A line that fits the DIR family fits name + description too.
+  const bool dir_line = ReadDirEntryLine(line, &dir);
+  const bool name_line = ReadNameEntryLine(line, &entry);
+  if (dir_line) {
+    ++dir_lines_;
+    dir_exact_ += dir.exact || dir.directory_row;
+  } else if (!name_line || !FitsNameDescription(entry)) {
+    return;
+  }
+  ++name_lines_;
+  counters_ += entry.counter;
+  sizes_ += entry.size || entry.k_size;
+  dates_ += entry.date;
+}
+
+ListingLayout LayoutDetector::Layout() const {
+  ListingLayout layout;
+  layout.column_one_lines = column_one_lines_;
+  layout.name_lines = name_lines_;
+  const int candidates = column_one_lines_;
   // A line that fits the DIR family fits name + description too, so the DIR family wins a tie.
-  if (dir_lines * 2 > candidates) {
+  if (dir_lines_ * 2 > candidates) {
     layout.family = LayoutFamily::kDir;
-    layout.exact = dir_exact == dir_lines;
-  } else if (layout.name_lines * 2 > candidates) {
+    layout.exact = dir_exact_ == dir_lines_;
+  } else if (name_lines_ * 2 > candidates) {
     layout.family = LayoutFamily::kNameDescription;
-    layout.token = MostLeadToken(name_lines);
+    // Which token most of the name lines carry, if any. A YYMMDD date is a number too; it is
+    // taken for a date when dates are at least as common as sizes.
+    const int half = name_lines_ / 2;
+    if (counters_ > half)
+      layout.token = LeadToken::kCounter;
+    else if (dates_ > half && dates_ >= sizes_)
+      layout.token = LeadToken::kDate;
+    else if (sizes_ > half)
+      layout.token = LeadToken::kSize;
   }
   return layout;
 }

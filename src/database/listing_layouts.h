@@ -75,6 +75,35 @@ bool LooksLikeFileName(std::string_view word);
 // them begin with a file name; otherwise none.
 ListingLayout DetectLayout(const std::vector<std::string_view>& lines);
 
+// DetectLayout a line at a time, for a reader that sees each line once and keeps none: feed
+// the listing's lines from the first on; Layout() is what DetectLayout says of the lines fed.
+// Lines past the first kDetectionLines that are not blank are not looked at.
+class LayoutDetector {
+ public:
+  void Feed(std::string_view line) {
+    if (!Done())
+      Look(line, false);
+  }
+  // The same, for a line whose columns 1-13 hold a DOS name (spaces around it aside), as the
+  // caller has checked already.
+  void FeedDosNamed(std::string_view line) {
+    if (!Done())
+      Look(line, true);
+  }
+  // kDetectionLines lines that are not blank were fed: no further line changes the layout.
+  bool Done() const { return looked_at_ == kDetectionLines; }
+  ListingLayout Layout() const;
+
+ private:
+  void Look(std::string_view line, bool dos_name);
+
+  int looked_at_ = 0;
+  int column_one_lines_ = 0;
+  int dir_lines_ = 0, dir_exact_ = 0;
+  // Of the lines that fit name + description, how many carry each lead token.
+  int name_lines_ = 0, counters_ = 0, sizes_ = 0, dates_ = 0;
+};
+
 // "the DIR layout", "name + description with download counters" and the like.
 std::string LayoutName(const ListingLayout& layout);
 

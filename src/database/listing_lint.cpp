@@ -107,27 +107,24 @@ void ListingLint::Warn(Kind kind, const std::string& text) {
   ++group.count;
 }
 
-void ListingLint::KeepForLayout(std::string_view line) {
-  if (static_cast<int>(first_line_ends_.size()) < kDetectionLines && !IsBlankLine(line)) {
-    first_lines_.append(line);
-    first_line_ends_.push_back(first_lines_.size());
-  }
-}
-
 void ListingLint::FeedEntry(const Line& line, const EntryColumns& entry) {
   ++number_;
-  KeepForLayout(line.view());
   if (entries_++ == 0)
     before_first_ = number_ - 1;
-  // The common case, a well-formed entry, is told apart with no text made.
-  if (!IsWellFormedEntry(line.view(), entry))
+  // The common case, a well-formed entry, is told apart with no text made. Its name, columns
+  // 1-13 without their spaces, has no NameProblem: a DOS name, as the layout's test has it.
+  if (IsWellFormedEntry(line.view(), entry)) {
+    layout_.FeedDosNamed(line.view());
+  } else {
+    layout_.Feed(line.view());
     LookAtEntry(line.view(), entry);
+  }
   NoteCut(entry.description().size());
 }
 
 void ListingLint::FeedDescription(const Line& line) {
   ++number_;
-  KeepForLayout(line.view());
+  layout_.Feed(line.view());
   const std::string_view text = line.view();
   const bool entry_like = LookAtDescription(line);
   const std::string_view lost = TrimSpaces(text.substr(0, kListingDescriptionColumn - 1));
@@ -262,13 +259,7 @@ std::vector<std::string> ListingLint::Report() const {
                                             "and cut to 50 (the first is line " +
                                             std::to_string(first_cut_) + ")"));
   }
-  std::vector<std::string_view> first_lines;
-  std::size_t start = 0;
-  for (const std::size_t end : first_line_ends_) {
-    first_lines.push_back(std::string_view(first_lines_).substr(start, end - start));
-    start = end;
-  }
-  const ListingLayout layout = DetectLayout(first_lines);
+  const ListingLayout layout = layout_.Layout();
   if (layout.family != LayoutFamily::kNone &&
       !(layout.family == LayoutFamily::kDir && layout.exact)) {
     lines.push_back("veldan: " + listing_ + ": note: build with /A to read it as " +

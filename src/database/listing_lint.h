@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/listing_layout.h"
+#include "database/listing_layouts.h"
 #include "support/bounded_text.h"
 
 namespace veldan {
@@ -50,12 +51,8 @@ class ListingLint {
   // True when the description line looks like an entry line that missed the column rule.
   bool LookAtDescription(const Line& line);
 
-  // The listing's first lines that are not blank, as many as the layout is found from.
-  void KeepForLayout(std::string_view line);
-
   std::string listing_;
-  std::string first_lines_;                   // one after the other
-  std::vector<std::size_t> first_line_ends_;  // where each ends in first_lines_
+  LayoutDetector layout_;  // of the first lines, as option A would find it
   std::string dir_file_;
   int number_ = 0;        // lines fed
   int entries_ = 0;       // of them entry lines
