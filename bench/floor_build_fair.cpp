@@ -8,15 +8,16 @@
 // up ignoring case with at most one read of each directory; the identities of the program's
 // own files taken once, and each distinct DIR file that exists compared with them, checked (an
 // ordinary file, or none in a directory that exists) and read once for the names it lists
-// already, whose entries the build leaves out; every listing read once in 64 KiB reads, every byte linted once (the bytes a lint would report
-// counted) and the lines cut at their stops, both sixteen bytes a step as the program scans;
-// each line's columns cut and its records encoded as the program does, and written to
-// "veldan.msg.new" and "veldan.dat.new" in block-aligned 64 KiB writes; both synced, put in place
-// by renames (the old "veldan.dat" removed first) and one directory sync; last the closing log
-// line in one synced append. Its standard output is the program's lines (through stdio, in one
-// write when it is no terminal). With --any the listings are read as name + description lines and
-// every size is the size of the file of that name beside the listing (looked up the same way,
-// one status query each): the work of a size-less listing, not the program's exact records.
+// already, whose entries the build leaves out; every listing read once in 64 KiB reads, every byte
+// linted once (the bytes a lint would report counted) and the lines cut at their stops, both
+// sixteen bytes a step as the program scans; each line's columns cut and its records encoded as the
+// program does, and written to "veldan.msg.new" and "veldan.dat.new" in block-aligned 64 KiB
+// writes; both synced, put in place by renames (the old "veldan.dat" removed first) and one
+// directory sync; last the closing log line in one synced append. Its standard output is the
+// program's lines (through stdio, in one write when it is no terminal). With --any the listings are
+// read as name + description lines and every size is the size of the file of that name beside the
+// listing (looked up the same way, one status query each): the work of a size-less listing, not the
+// program's exact records.
 #include <time.h>
 
 #if defined(__SSE2__)
@@ -179,8 +180,8 @@ class Build {
   bool any_;
   const std::unordered_set<std::string>* listed_ = nullptr;
   bool leaving_out_ = false;  // the lines at hand belong to an entry left out
-  char date_[13];  // the Date field: the build day
-  std::string directory_;  // of the listing at hand, resolved
+  char date_[13];             // the Date field: the build day
+  std::string directory_;     // of the listing at hand, resolved
   Output msg_{"veldan.msg.new"};
   Output dat_{"veldan.dat.new"};
   char record_[kRecordSize + kSlack] = {};
@@ -292,7 +293,8 @@ long OddBytes(const char* at, std::size_t size) {
   int blocks = 0;
   for (; i + 16 <= size; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + i));
-    const __m128i high = _mm_or_si128(_mm_cmplt_epi8(v, zero), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
+    const __m128i high =
+        _mm_or_si128(_mm_cmplt_epi8(v, zero), _mm_cmpeq_epi8(v, _mm_set1_epi8(127)));
     __m128i low = _mm_andnot_si128(_mm_cmplt_epi8(v, zero), _mm_cmplt_epi8(v, space));
     low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), low);
     low = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), low);
@@ -309,8 +311,7 @@ long OddBytes(const char* at, std::size_t size) {
 #endif
   for (; i < size; ++i) {
     const auto byte = static_cast<unsigned char>(at[i]);
-    odd += (byte < 32 && byte != '\t' && byte != '\r' && byte != '\n' && byte != 26) ||
-           byte > 126;
+    odd += (byte < 32 && byte != '\t' && byte != '\r' && byte != '\n' && byte != 26) || byte > 126;
   }
   return odd;
 }
@@ -329,9 +330,9 @@ void Build::Listing(const std::string& path, const std::string& dir_file,
   pending_ = false;
   const int fd = Open(path, O_RDONLY);
   static std::vector<char> buffer(kLineCapacity + kChunk + kSlack);
-  std::size_t carried = 0;   // bytes of an unfinished line at the buffer's start
-  bool cut = false;          // the unfinished line is longer than it is kept
-  bool after_cr = false;     // the last stop was a CR at the end of a read
+  std::size_t carried = 0;  // bytes of an unfinished line at the buffer's start
+  bool cut = false;         // the unfinished line is longer than it is kept
+  bool after_cr = false;    // the last stop was a CR at the end of a read
   bool ended = false;
   while (!ended) {
     const ssize_t got = ::read(fd, buffer.data() + carried, kChunk);

@@ -30,7 +30,8 @@ class NameIndex {
  public:
   // The path of `dos_path` (parts split at "\" or "/", relative to the working directory), each
   // part found in its directory: the exact name first, else the first name in sorted order that
-  // folds alike. `found` false: a part is missing; the path then keeps the missing parts as written.
+  // folds alike. `found` false: a part is missing; the path then keeps the missing parts as
+  // written.
   std::string Resolve(const std::string& dos_path, bool* found) {
     std::string path;
     *found = true;

@@ -98,7 +98,7 @@ bool AnyLayoutReader::Decide() {
   first_line_ends_ = {};
   std::size_t start = 0;
   for (const std::size_t end : ends) {
-    if (!Read(std::string_view(lines).substr(start, end - start)))
+    if (!Read(std::string_view{lines}.substr(start, end - start)))
       return false;
     start = end;
   }
