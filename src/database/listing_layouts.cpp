@@ -240,16 +240,12 @@ void LayoutDetector::Look(std::string_view line, bool dos_name) {
   // word after the name, the size as written, is the token ReadNameEntryLine would find (its
   // first and last characters digits, so no counter, no size in kilobytes and no date with
   // separators: a YYMMDD date at most, which has six characters).
-  // With `dos_name` the name is known to be one, and the rest of ReadExactDirLine's checks say
-  // the same.
-  std::string_view exact_size;
-  if (dos_name) {
-    exact_size = ExactDirSize(line);
-  } else {
-    DirEntryLine exact;
-    char upper[12];
-    if (ReadExactDirLine(line, &exact, upper))
-      exact_size = exact.size;
+  // With `dos_name` the name is known to be one; otherwise it is checked as ReadExactDirLine
+  // checks it, without the copy that reading the entry makes.
+  std::string_view exact_size = ExactDirSize(line);
+  if (!dos_name && !exact_size.empty() &&
+      !IsDosName(TrimSpaces(Columns(line, kListingNameColumn, kListingNameWidth)))) {
+    exact_size = {};
   }
   if (!exact_size.empty()) {
     ++dir_lines_;
