@@ -49,19 +49,8 @@ TEST(CdromLineTest, SplitsFileLinesOnceNormalisedAndPassesOverTheRest) {
   }
 }
 
-struct BuildOutcome {
-  int status = 0;
-  CapturedConsole console;
-};
-
 // A build with /D of the CD-ROM configuration CD.CFG on `fs`.
-BuildOutcome BuildAfter(FileSystem& fs) {
-  FrozenClock clock;
-  BuildOutcome outcome;
-  Platform platform{fs, clock, outcome.console};
-  outcome.status = RunProgram(platform, {"/I", "/D", "/N=V.CFG", "/C=CD.CFG"});
-  return outcome;
-}
+ProgramRun BuildAfter(FileSystem& fs) { return RunOn(fs, {"/I", "/D", "/N=V.CFG", "/C=CD.CFG"}); }
 
 const char* const kError213 = "-ERROR:  - (213) dir file cannot be written";
 
@@ -101,7 +90,7 @@ TEST(DirPathCheckTest, UnwritableDirPathsAreRefusedOnTheRealFileSystem) {
                 DosText({"FILE=BAD.LST," + std::string(c.dir_path), "FILE=GOOD.LST,BOARD\\DIR3"}));
     RealFileSystem fs;
 
-    const BuildOutcome outcome = BuildAfter(fs);
+    const ProgramRun outcome = BuildAfter(fs);
 
     if (c.reason == nullptr) {
       EXPECT_EQ(outcome.status, 0) << outcome.console.Text();
@@ -139,7 +128,7 @@ TEST(DirPathCheckTest, EveryControlCharacterInADirPathRefusesTheLine) {
     std::string line = "FILE=A.LST,DIR" + std::string(1, static_cast<char>(c)) + "X";
     memory.SetFile("CD.CFG", line + "\r\nFILE=GOOD.LST,DIR2\r\n");
 
-    const BuildOutcome outcome = BuildAfter(memory);
+    const ProgramRun outcome = BuildAfter(memory);
 
     // A carriage return, a line feed or a Ctrl-Z ends the line or the file before the DIR path
     // could hold it: the line is read with the path before it, or not at all.
@@ -158,7 +147,7 @@ TEST(DirPathCheckTest, EveryControlCharacterInADirPathRefusesTheLine) {
   memory.SetFile("V.CFG", "");
   memory.SetFile("A.LST", DosText({EntryLine("A.ZIP", "1", "One")}));
   memory.SetFile("CD.CFG", std::string("FILE=A.LST,DIR\0X\r\n", 19));
-  const BuildOutcome outcome = BuildAfter(memory);
+  const ProgramRun outcome = BuildAfter(memory);
   EXPECT_EQ(outcome.status, 211);
   EXPECT_TRUE(Shows(outcome.console, kError213));
 }

@@ -4,8 +4,18 @@
 #include <algorithm>
 
 #include "driver/configuration.h"
+#include "driver/program.h"
+#include "fakes/frozen_clock.h"
 
 namespace veldan {
+
+ProgramRun RunOn(FileSystem& fs, const std::vector<std::string>& args) {
+  FrozenClock clock;
+  ProgramRun run;
+  Platform platform{fs, clock, run.console};
+  run.status = RunProgram(platform, args);
+  return run;
+}
 
 FileRecord SampleFileRecord() {
   FileRecord record;

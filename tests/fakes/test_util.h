@@ -24,6 +24,17 @@
 
 namespace veldan {
 
+// --- Whole runs --------------------------------------------------------------------------------
+
+// What one run of the program answered and showed.
+struct ProgramRun {
+  int status = 0;
+  CapturedConsole console;
+};
+
+// One run of the program with `args` on `fs`, under a frozen clock, its console captured.
+ProgramRun RunOn(FileSystem& fs, const std::vector<std::string>& args);
+
 // --- Record bytes ------------------------------------------------------------------------------
 
 // The bytes of one record as the program writes them.

@@ -43,24 +43,13 @@ std::set<std::string> Waiting(const std::vector<FileRecord>& records) {
   return names;
 }
 
-struct FakeRun {
-  int status = 0;
-  CapturedConsole console;
-};
-
-FakeRun RunInMemory(MemoryFileSystem& fs) {
-  FakeRun run;
-  FrozenClock clock;
-  Platform platform{fs, clock, run.console};
-  run.status = RunProgram(platform, kMoveSweepArgs);
-  return run;
-}
+ProgramRun RunInMemory(MemoryFileSystem& fs) { return RunOn(fs, kMoveSweepArgs); }
 
 TEST(SharedDirFileTest, EntryWhoseDirFileIsLockedElsewhereIsNeitherWrittenNorLoggedNorMarked) {
   const MoveSweepBatch& batch = TheMoveSweepFixture().batches[0];
   MemoryFileSystem fs = batch.base;
   fs.HoldFileLockElsewhere("BOARD/DIR1", true);
-  const FakeRun locked = RunInMemory(fs);
+  const ProgramRun locked = RunInMemory(fs);
   EXPECT_EQ(locked.status, kLockViolation);
   EXPECT_NE(locked.console.errors().find(
                 "veldan: cannot lock BOARD\\DIR1: DIR file is locked by another process\n"),
@@ -94,7 +83,7 @@ TEST(SharedDirFileTest, RunOnAFileSystemWithoutDirectorySyncCompletesWithAWarnin
   const MoveSweepBatch& batch = TheMoveSweepFixture().batches[0];
   MemoryFileSystem fs = batch.base;
   fs.SetDirectorySyncUnsupported(true);
-  const FakeRun run = RunInMemory(fs);
+  const ProgramRun run = RunInMemory(fs);
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(Shows(run.console, "-program completed."));
   EXPECT_EQ(run.console.Text(), batch.reference.output);
