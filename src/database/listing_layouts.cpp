@@ -68,7 +68,9 @@ void ClassifyToken(NameEntryLine* entry) {
 
 }  // namespace
 
-bool IsBlankLine(std::string_view line) { return std::all_of(line.begin(), line.end(), IsWhite); }
+// From the end: an entry line or a continuation line (spaces up to its text) is told by its last
+// character.
+bool IsBlankLine(std::string_view line) { return std::all_of(line.rbegin(), line.rend(), IsWhite); }
 
 bool IsRuleLine(std::string_view line) {
   // Most lines are told apart by their first character.

@@ -8,13 +8,43 @@
 
 namespace veldan {
 
+namespace {
+
+// The eight bytes of `word` with the ASCII capitals A to Z made small letters, all at once: a
+// byte's top bit is set in `from_a` when its low seven bits are at least 'A' and in `past_z`
+// when they are above 'Z'; bytes with the top bit set are no letters.
+std::uint64_t FoldWord(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL, kTop = 0x8080808080808080ULL;
+  const std::uint64_t low = word & kLow7;
+  const std::uint64_t from_a = low + 0x3f3f3f3f3f3f3f3fULL;  // 0x80 - 'A' in each byte
+  const std::uint64_t past_z = low + 0x2525252525252525ULL;  // 0x80 - 'Z' - 1
+  const std::uint64_t capitals = from_a & ~past_z & ~word & kTop;
+  return word | (capitals >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
+}  // namespace
+
+// Eight bytes at a time, folded; names that differ only in letter case hash alike. The index
+// is rebuilt from the directory at every read, so the function may change between versions.
 std::uint32_t NameIndex::Hash(std::string_view name) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a over the folded bytes
-  for (const char c : name) {
-    hash ^= static_cast<unsigned char>(AsciiLower(c));
-    hash *= 16777619u;
+  constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+  std::uint64_t hash = name.size();
+  std::size_t at = 0;
+  for (; at + 8 <= name.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, 8);
+    hash = (hash ^ FoldWord(word)) * kMultiplier;
+    hash ^= hash >> 29;
   }
-  return hash;
+  if (at < name.size()) {
+    std::uint64_t word = 0;  // the last bytes, one by one: a call to copy them costs more
+    for (std::size_t i = at; i < name.size(); ++i)
+      word = (word << 8) | static_cast<unsigned char>(name[i]);
+    hash = (hash ^ FoldWord(word)) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  hash *= kMultiplier;
+  return static_cast<std::uint32_t>(hash >> 32);
 }
 
 std::string_view NameIndex::NameAt(const Slot& slot) const {

@@ -21,6 +21,8 @@ class NameIndex {
   // place of all it held: the table sized once for them.
   void Assign(std::string names, std::size_t count);
   void Remove(std::string_view name);
+  // The bytes the names take, for a read of the same directory to reserve.
+  std::size_t bytes() const { return names_.size(); }
   // The first in sorted order of the names that fold like `part`; empty when none does.
   std::string FirstMatch(std::string_view part) const;
 

@@ -29,6 +29,8 @@ constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 // query of each way of writing it (16 at most) instead of a read of the whole directory: the
 // same answer, since only names that differ from it in the case of those letters fold alike.
 constexpr int kMostProbedLetters = 4;
+// A directory read again gets room for the names it had and a few more at once.
+constexpr std::size_t kReadRoom = 256;
 
 int LettersIn(const std::string& part) {
   int letters = 0;
@@ -72,7 +74,11 @@ bool Settled(std::int64_t seconds, std::int64_t nanoseconds) {
 int NameLookup::Read(const std::string& directory, Index** index) {
   ++directory_reads_;
   *index = nullptr;
-  indexes_.erase(directory);
+  std::string names;  // each followed by a NUL, for NameIndex::Assign
+  if (const auto known = indexes_.find(directory); known != indexes_.end()) {
+    names.reserve(known->second.names.bytes() + kReadRoom);
+    indexes_.erase(known);
+  }
   DIR* dir = opendir(DirectoryPath(directory));
   if (dir == nullptr)
     return IsMissing(errno) ? 0 : MapError(errno, Direction::kRead);
@@ -82,7 +88,6 @@ int NameLookup::Read(const std::string& directory, Index** index) {
   read.stamp = {static_cast<std::int64_t>(info.st_mtim.tv_sec),
                 static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
   read.settled = Settled(read.stamp.seconds, read.stamp.nanoseconds);
-  std::string names;  // each followed by a NUL, for NameIndex::Assign
   std::size_t count = 0;
   while (error == 0) {
     errno = 0;
@@ -92,10 +97,10 @@ int NameLookup::Read(const std::string& directory, Index** index) {
       break;
     }
     const char* name = entry->d_name;
-    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-      names.append(name).push_back('\0');
-      ++count;
-    }
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+      continue;
+    names.append(name, std::strlen(name) + 1);  // with its NUL
+    ++count;
   }
   closedir(dir);
   if (error != 0)
