@@ -26,14 +26,17 @@ ListedNames ListedNames::ReadFrom(FileSystem& fs, const std::string& dir_file) {
   TextReader reader(fs, dir_file, FileRole::kDirFile);
   Line line;
   while (reader.ReadLine(line)) {
-    if (IsEntryLine(line.view()))
-      listed.names_.insert(Upper(EntryColumns(line.view()).name()));
+    if (!IsEntryLine(line.view()))
+      continue;
+    if (listed.names_ == nullptr)
+      listed.names_ = std::make_unique<std::unordered_set<std::string>>();
+    listed.names_->insert(Upper(EntryColumns(line.view()).name()));
   }
   reader.Close();
   return listed;
 }
 
-bool ListedNames::ListsAny(std::string_view name) const { return names_.count(Upper(name)) > 0; }
+bool ListedNames::ListsAny(std::string_view name) const { return names_->count(Upper(name)) > 0; }
 
 void LeftOutEntries::AddTo(std::vector<std::string>& report, const std::string& listing,
                            const std::string& dir_file) const {

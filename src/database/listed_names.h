@@ -3,6 +3,7 @@
 // column-26 test the listings are read by, letters compared without regard to case.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -18,14 +19,16 @@ class ListedNames {
   // missing file. A refused read is the I/O failure stop.
   static ListedNames ReadFrom(FileSystem& fs, const std::string& dir_file);
 
-  bool empty() const { return names_.empty(); }
+  bool empty() const { return names_ == nullptr; }
   // Whether `name` (as cut from an entry line) is listed, ignoring the case of ASCII letters.
-  bool Lists(std::string_view name) const { return !names_.empty() && ListsAny(name); }
+  bool Lists(std::string_view name) const { return names_ != nullptr && ListsAny(name); }
 
  private:
   bool ListsAny(std::string_view name) const;
 
-  std::unordered_set<std::string> names_;  // upper case
+  // Upper case; none while the file lists none, as most DIR files do before a first build: a
+  // board of a thousand areas keeps a thousand of these.
+  std::unique_ptr<std::unordered_set<std::string>> names_;
 };
 
 // The entries of one listing that a rebuild without /D leaves out because its DIR file lists

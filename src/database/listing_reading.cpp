@@ -4,10 +4,9 @@
 #include "database/listing_reading.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "database/any_layout_listing.h"
@@ -49,12 +48,10 @@ class Builder {
   ReadResult Run();
 
  private:
-  // Reads one listing; false when the description store is full.
-  bool ReadListing(const FileLine& file_line);
+  // Reads one listing; false when the description store is full. `listed` is what its DIR
+  // file lists, read here when `first` (the file's first line) unless /D empties it.
+  bool ReadListing(const FileLine& file_line, ListedNames& listed, bool first);
   bool ReadAnyLayoutListing(const FileLine& file_line, const ListedNames& listed);
-  // The names the DIR file `dir_file` lists as the build starts, read once per build; none
-  // under /D.
-  const ListedNames& ListedIn(const std::string& dir_file);
   // The description lines stored so far (counted only, in a preview).
   std::int32_t StoredLines() const { return store_ ? store_->Count() : previewed_lines_; }
   // An entry from `fields`, which has name(), size() and description(): EntryColumns, or the
@@ -82,8 +79,9 @@ class Builder {
   ReadResult result_;
   // The calendar date of the last StampNow, whose DateStr is in record_.
   std::optional<CalendarDate> stamped_date_;
-  std::map<std::string, ListedNames> listed_;
-  std::unordered_set<std::string> seen_dir_files_;  // those of result_.dir_files
+  // Each DIR file of result_.dir_files with the names it listed as the build started. One map
+  // for both: a board of a thousand areas would compare every name with all before.
+  std::unordered_map<std::string, ListedNames> dir_files_;
 };
 
 // Gives the record at hand the DateStr of its entry line. DateStr depends on the calendar date
@@ -145,21 +143,13 @@ bool Builder::AddContinuation(std::string_view text) {
   return true;
 }
 
-const ListedNames& Builder::ListedIn(const std::string& dir_file) {
-  static const ListedNames kNone;
-  if (options_.recreate_dirs)
-    return kNone;  // every DIR file is emptied: everything is queued again
-  auto found = listed_.find(dir_file);
-  if (found == listed_.end())
-    found = listed_.emplace(dir_file, ListedNames::ReadFrom(platform_.fs, dir_file)).first;
-  return found->second;
-}
-
-bool Builder::ReadListing(const FileLine& file_line) {
+bool Builder::ReadListing(const FileLine& file_line, ListedNames& listed, bool first) {
   platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
   PutTextField<128>(file_line.dir_file.view(), record_.data() + kDirFileOffset);
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
-  const ListedNames& listed = ListedIn(file_line.dir_file.str());
+  // Under /D every DIR file is emptied: everything is queued again.
+  if (first && !options_.recreate_dirs)
+    listed = ListedNames::ReadFrom(platform_.fs, file_line.dir_file.str());
   if (options_.any_layout)
     return ReadAnyLayoutListing(file_line, listed);
 
@@ -278,10 +268,10 @@ ReadResult Builder::Run() {
       result_.refused_lines = true;
       continue;
     }
-    // A set beside the list: a board of a thousand areas would compare every name with all before.
-    if (seen_dir_files_.insert(file_line.dir_file.str()).second)
-      result_.dir_files.push_back(file_line.dir_file.str());
-    if (!ReadListing(file_line)) {
+    const auto [known, first] = dir_files_.try_emplace(file_line.dir_file.str());
+    if (first)
+      result_.dir_files.push_back(known->first);
+    if (!ReadListing(file_line, known->second, first)) {
       result_.full = true;
       return result_;
     }

@@ -99,6 +99,14 @@ void AppendFitted(DiskFile& file, std::uint64_t size, std::string lead, std::str
   }
 }
 
+// The block of the last reader done with it. A build reads a listing and a DIR file for each
+// area: a block taken and given back for each would leave the heap in pieces among the small
+// allocations that a board of a thousand areas keeps.
+std::unique_ptr<char[]>& SpareBlock() {
+  static std::unique_ptr<char[]> spare;
+  return spare;
+}
+
 }  // namespace
 
 DiskFile TextReader::OpenFile(FileSystem& fs, const std::string& name, FileRole role) {
@@ -110,11 +118,19 @@ DiskFile TextReader::OpenFile(FileSystem& fs, const std::string& name, FileRole 
 TextReader::TextReader(FileSystem& fs, const std::string& name, FileRole role)
     : file_(OpenFile(fs, name, role)) {}
 
+TextReader::~TextReader() {
+  if (buffer_ && !SpareBlock())
+    SpareBlock() = std::move(buffer_);
+}
+
 int TextReader::Refill() {
   if (physical_end_)
     return -1;
-  if (!buffer_)
-    buffer_.reset(new char[kChunk]);  // later reads reuse it
+  if (!buffer_) {  // later reads reuse it
+    buffer_ = std::move(SpareBlock());
+    if (!buffer_)
+      buffer_.reset(new char[kChunk]);
+  }
   end_ = file_.ReadAt(offset_, buffer_.get(), kChunk);
   offset_ += end_;
   pos_ = 0;

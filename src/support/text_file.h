@@ -22,6 +22,10 @@ class TextReader {
  public:
   // Opens `name` for reading; an empty name reads standard input. Throws IoFailure.
   TextReader(FileSystem& fs, const std::string& name, FileRole role);
+  TextReader(TextReader&&) = default;
+  TextReader& operator=(TextReader&&) = delete;
+  // Hands its block of bytes on to the next reader (the program reads in one thread).
+  ~TextReader();
 
   // The next line into `line`; false at the end of the file.
   bool ReadLine(Line& line);
