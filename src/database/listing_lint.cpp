@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -38,6 +39,15 @@ const std::string kEntryLayout =
 
 std::string Plural(int count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Appends "N thing(s)" to `text`, with no string made on the way.
+void AppendPlural(std::string& text, int count, std::string_view one, std::string_view many) {
+  std::array<char, 16> digits{};
+  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), count).ptr;
+  text.append(digits.data(), static_cast<std::size_t>(end - digits.data()))
+      .append(" ")
+      .append(count == 1 ? one : many);
 }
 
 std::string Quoted(std::string_view text) { return "\"" + Shown(text) + "\""; }
@@ -209,8 +219,15 @@ bool ListingLint::LookAtDescription(const Line& line) {
 
 std::vector<std::string> ListingLint::Report() const {
   std::vector<std::string> lines;
-  lines.push_back("veldan: " + listing_ + ": " + Plural(entries_, "entry", "entries") + ", " +
-                  Plural(number_, "description line", "description lines") + ", for " + dir_file_);
+  // One line for every listing, built in place: a board may have a thousand.
+  std::string summary;
+  summary.reserve(listing_.size() + dir_file_.size() + 64);
+  summary.append("veldan: ").append(listing_).append(": ");
+  AppendPlural(summary, entries_, "entry", "entries");
+  summary.append(", ");
+  AppendPlural(summary, number_, "description line", "description lines");
+  summary.append(", for ").append(dir_file_);
+  lines.push_back(std::move(summary));
   if (number_ == 0) {
     lines.push_back(Warning(listing_, 0, "the listing is empty"));
   } else if (entries_ == 0) {

@@ -127,11 +127,11 @@ void NameIndex::Remove(std::string_view name) {
   }
 }
 
-std::string NameIndex::FirstMatch(std::string_view part) const {
+std::string_view NameIndex::FirstMatch(std::string_view part) const {
   std::string_view first;
   bool found = false;
   if (slots_.empty())
-    return std::string();
+    return {};
   const std::uint32_t hash = Hash(part);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = hash & mask; slots_[i].at != 0; i = (i + 1) & mask) {
@@ -143,7 +143,7 @@ std::string NameIndex::FirstMatch(std::string_view part) const {
       found = true;
     }
   }
-  return std::string(first);
+  return first;
 }
 
 }  // namespace veldan

@@ -23,8 +23,9 @@ class NameIndex {
   void Remove(std::string_view name);
   // The bytes the names take, for a read of the same directory to reserve.
   std::size_t bytes() const { return names_.size(); }
-  // The first in sorted order of the names that fold like `part`; empty when none does.
-  std::string FirstMatch(std::string_view part) const;
+  // The first in sorted order of the names that fold like `part`; empty when none does. It
+  // stays valid until the next Add or Assign.
+  std::string_view FirstMatch(std::string_view part) const;
 
  private:
   struct Slot {

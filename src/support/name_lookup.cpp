@@ -46,6 +46,14 @@ std::string Join(const std::string& directory, const std::string& part) {
   return directory + "/" + part;
 }
 
+// Join into `*path`, whose room is kept from one use to the next.
+void JoinInto(std::string* path, const std::string& directory, std::string_view part) {
+  path->assign(directory);
+  if (!directory.empty() && directory.back() != '/')
+    path->push_back('/');
+  path->append(part);
+}
+
 // The directory part of a path as Resolve joins it ("" for the current directory).
 std::string DirectoryKeyOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -152,26 +160,31 @@ int NameLookup::ProbeCases(const std::string& directory, const std::string& part
   return 0;
 }
 
-// The entry of `directory` whose name equals `part` without regard to case into `found`: the
-// first in sorted order when there are several, empty when there is none or the directory does
-// not exist. A match from the kept index is used once a status query shows it is still there;
-// one that has gone, or no match where the directory has changed since it was read, has the
-// directory read again, or, for a part of few letters, each way of writing it asked. A status query
-// that fails otherwise is a failure.
+// The entry of `directory` whose name equals `part` without regard to case, joined to
+// `directory`, into `*path`, and `*matched` true: the first in sorted order when there are
+// several; `*path` is left as it is when there is none or the directory does not exist. A match
+// from the kept index is used once a status query shows it is still there; one that has gone, or no
+// match where the directory has changed since it was read, has the directory read again, or, for a
+// part of few letters, each way of writing it asked. A status query that fails otherwise is a
+// failure.
 int NameLookup::MatchIgnoringCase(const std::string& directory, const std::string& part,
-                                  std::string* found) {
-  found->clear();
+                                  std::string* path, bool* matched) {
+  *matched = false;
   const auto known = indexes_.find(directory);
   if (known != indexes_.end()) {
-    const std::string match = known->second.names.FirstMatch(part);
+    const std::string_view match = known->second.names.FirstMatch(part);
     bool unchanged = false;
     struct stat info {};
-    if (!match.empty() && lstat(Join(directory, match).c_str(), &info) == 0) {
-      *found = match;
-      return 0;
+    if (!match.empty()) {
+      JoinInto(&candidate_, directory, match);
+      if (lstat(candidate_.c_str(), &info) == 0) {
+        path->swap(candidate_);
+        *matched = true;
+        return 0;
+      }
+      if (!IsMissing(errno))
+        return MapError(errno, Direction::kRead);
     }
-    if (!match.empty() && !IsMissing(errno))
-      return MapError(errno, Direction::kRead);
     if (const int code = match.empty() ? Unchanged(directory, known->second, &unchanged) : 0)
       return code;
     if (unchanged)
@@ -179,18 +192,26 @@ int NameLookup::MatchIgnoringCase(const std::string& directory, const std::strin
     // The index stays as it is, no longer telling every change: every later use asks again.
     if (LettersIn(part) <= kMostProbedLetters) {
       known->second.names.Remove(match);
-      if (const int code = ProbeCases(directory, part, found))
+      std::string found;
+      if (const int code = ProbeCases(directory, part, &found))
         return code;
-      if (!found->empty())
-        known->second.names.Add(*found);
+      if (!found.empty()) {
+        known->second.names.Add(found);
+        JoinInto(path, directory, found);
+        *matched = true;
+      }
       return 0;
     }
   }
   Index* index = nullptr;
   if (const int code = Read(directory, &index))
     return code;
-  if (index != nullptr)
-    *found = index->names.FirstMatch(part);
+  if (index == nullptr)
+    return 0;
+  if (const std::string_view match = index->names.FirstMatch(part); !match.empty()) {
+    JoinInto(path, directory, match);
+    *matched = true;
+  }
   return 0;
 }
 
@@ -206,16 +227,13 @@ int NameLookup::MatchPart(const std::string& directory, const std::string& part,
   const int error = errno;
   if (!IsMissing(error))
     return MapError(error, Direction::kRead);
-  std::string found;
+  bool matched = false;
   if (error == ENOENT) {
-    if (const int code = MatchIgnoringCase(directory, part, &found))
+    if (const int code = MatchIgnoringCase(directory, part, next, &matched))
       return code;
   }
-  if (found.empty()) {
+  if (!matched)
     *matching = false;  // the rest does not exist yet: used as written
-  } else {
-    *next = Join(directory, found);
-  }
   return 0;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -71,7 +70,8 @@ class NameLookup {
 
   int MatchPart(const std::string& directory, const std::string& part, std::string* next,
                 bool* matching);
-  int MatchIgnoringCase(const std::string& directory, const std::string& part, std::string* found);
+  int MatchIgnoringCase(const std::string& directory, const std::string& part, std::string* path,
+                        bool* matched);
   int ProbeCases(const std::string& directory, const std::string& part, std::string* found);
   // Whether a status query of `directory` shows the modification time `index` was read at, and
   // the index was read late enough for that time to tell every change since.
@@ -82,8 +82,9 @@ class NameLookup {
 
   // By the directory's path as the lookup joined it.
   std::unordered_map<std::string, Index> indexes_;
-  std::map<std::string, LookedUp> others_;
+  std::unordered_map<std::string, LookedUp> others_;
   int directory_reads_ = 0;
+  std::string candidate_;  // a match's path while its status is asked, its room kept
 };
 
 }  // namespace veldan
