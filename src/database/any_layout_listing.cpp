@@ -3,9 +3,9 @@
 #include "database/any_layout_listing.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
-#include "support/disk_file.h"
 #include "support/file_probe.h"
 #include "support/text_file.h"
 #include "support/warning.h"
@@ -23,13 +23,8 @@ std::string DirectoryOf(const std::string& listing) {
 
 // The size of the file `name` beside the listing, or "" when there is none.
 std::string SizeBeside(FileSystem& fs, const std::string& directory, const std::string& name) {
-  const std::string path = directory + name;
-  if (!FileExists(fs, path, FileRole::kListing))
-    return "";
-  DiskFile file(fs, path, FileRole::kListing, OpenMode::kRead);
-  const std::uint64_t size = file.Size();
-  file.Close();
-  return std::to_string(size);
+  const std::optional<std::uint64_t> size = FileSize(fs, directory + name, FileRole::kListing);
+  return size ? std::to_string(*size) : "";
 }
 
 std::string Plural(int count, std::string_view one, std::string_view many) {
