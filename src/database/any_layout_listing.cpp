@@ -22,8 +22,10 @@ std::string DirectoryOf(const std::string& listing) {
 }
 
 // The size of the file `name` beside the listing, or "" when there is none.
-std::string SizeBeside(FileSystem& fs, const std::string& directory, const std::string& name) {
-  const std::optional<std::uint64_t> size = FileSize(fs, directory + name, FileRole::kListing);
+std::string SizeBeside(FileSystem& fs, const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  path += name;
+  const std::optional<std::uint64_t> size = FileSize(fs, path, FileRole::kListing);
   return size ? std::to_string(*size) : "";
 }
 
@@ -60,7 +62,7 @@ class SizingSink : public EntrySink {
   bool Take(const EntryRead& entry) override {
     std::string_view size = entry.size;
     if (size.empty()) {
-      size_ = SizeBeside(fs_, directory_, std::string(entry.name));
+      size_ = SizeBeside(fs_, directory_, entry.name);
       if (size_.empty()) {
         read_.no_size.Add(entry.line, entry.name);
         return true;
