@@ -105,7 +105,7 @@ class FileSystem {
   // What `name` is, the name looked up once and its entry queried once: kNone when neither it
   // nor a directory on its way exists, a symbolic link taken as what it leads to (kNone when
   // that is missing). A status query or directory read that fails for another reason answers
-  // its failure code.
+  // its failure code, `*status` then telling kNone.
   virtual int Status(const std::string& name, EntryStatus* status) = 0;
   // Status without the size.
   int Probe(const std::string& name, EntryKind* kind) {
