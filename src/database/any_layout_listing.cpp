@@ -3,9 +3,9 @@
 #include "database/any_layout_listing.h"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
-#include "support/disk_file.h"
 #include "support/file_probe.h"
 #include "support/text_file.h"
 #include "support/warning.h"
@@ -22,14 +22,11 @@ std::string DirectoryOf(const std::string& listing) {
 }
 
 // The size of the file `name` beside the listing, or "" when there is none.
-std::string SizeBeside(FileSystem& fs, const std::string& directory, const std::string& name) {
-  const std::string path = directory + name;
-  if (!FileExists(fs, path, FileRole::kListing))
-    return "";
-  DiskFile file(fs, path, FileRole::kListing, OpenMode::kRead);
-  const std::uint64_t size = file.Size();
-  file.Close();
-  return std::to_string(size);
+std::string SizeBeside(FileSystem& fs, const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  path += name;
+  const std::optional<std::uint64_t> size = FileSize(fs, path, FileRole::kListing);
+  return size ? std::to_string(*size) : "";
 }
 
 std::string Plural(int count, std::string_view one, std::string_view many) {
@@ -65,7 +62,7 @@ class SizingSink : public EntrySink {
   bool Take(const EntryRead& entry) override {
     std::string_view size = entry.size;
     if (size.empty()) {
-      size_ = SizeBeside(fs_, directory_, std::string(entry.name));
+      size_ = SizeBeside(fs_, directory_, entry.name);
       if (size_.empty()) {
         read_.no_size.Add(entry.line, entry.name);
         return true;

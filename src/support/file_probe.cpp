@@ -12,4 +12,15 @@ bool FileExists(FileSystem& fs, const std::string& name, FileRole role) {
   return kind == EntryKind::kFile;
 }
 
+std::optional<std::uint64_t> FileSize(FileSystem& fs, const std::string& name, FileRole role) {
+  if (name.empty())
+    return std::nullopt;
+  EntryStatus status;
+  if (const int code = fs.Status(name, &status))
+    ThrowIoFailure(code, role, Operation::kLookUp, name);
+  if (status.kind != EntryKind::kFile)
+    return std::nullopt;
+  return status.size;
+}
+
 }  // namespace veldan

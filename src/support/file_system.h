@@ -54,6 +54,13 @@ struct AppendedRange {
 
 enum class EntryKind { kNone, kFile, kDirectory, kOther };
 
+// What one status query tells of a name: its kind and, for an ordinary file, its size in bytes
+// (0 for any other kind).
+struct EntryStatus {
+  EntryKind kind = EntryKind::kNone;
+  std::uint64_t size = 0;
+};
+
 // Every call that takes a name first looks it up (see real_file_system.h): a directory read or
 // status query on the way that fails for a reason other than "does not exist" makes the call
 // answer that failure code, never "not found". A name that holds a NUL is refused with 2 before
@@ -95,9 +102,18 @@ class FileSystem {
   virtual int SyncDirectory(const std::string& name) = 0;
   // Gives the file behind `handle` the permission bits of the file `model`.
   virtual int CopyPermissions(const std::string& model, FileHandle handle) = 0;
-  // What `name` is: kNone when neither it nor a directory on its way exists. A status query or
-  // directory read that fails for another reason answers its failure code.
-  virtual int Probe(const std::string& name, EntryKind* kind) = 0;
+  // What `name` is, the name looked up once and its entry queried once: kNone when neither it
+  // nor a directory on its way exists, a symbolic link taken as what it leads to (kNone when
+  // that is missing). A status query or directory read that fails for another reason answers
+  // its failure code, `*status` then telling kNone.
+  virtual int Status(const std::string& name, EntryStatus* status) = 0;
+  // Status without the size.
+  int Probe(const std::string& name, EntryKind* kind) {
+    EntryStatus status;
+    const int code = Status(name, &status);
+    *kind = status.kind;
+    return code;
+  }
   // Which of `others` reaches the same file as `name` by any route: into `*found` the index of
   // the first that does, `others.size()` when none does. Two names reach the same file when
   // both exist with the same device and inode; when neither does, when they lie in the same

@@ -233,8 +233,8 @@ int RealFileSystem::CopyPermissions(const std::string& model, FileHandle handle)
   return 0;
 }
 
-int RealFileSystem::Probe(const std::string& name, EntryKind* kind) {
-  *kind = EntryKind::kNone;
+int RealFileSystem::Status(const std::string& name, EntryStatus* status) {
+  *status = {};
   if (HasNul(name) || name.empty())
     return 0;
   std::string path;
@@ -244,11 +244,11 @@ int RealFileSystem::Probe(const std::string& name, EntryKind* kind) {
   if (stat(path.c_str(), &info) != 0)
     return IsMissing(errno) ? 0 : MapError(errno, Direction::kRead);
   if (S_ISREG(info.st_mode)) {
-    *kind = EntryKind::kFile;
+    *status = {EntryKind::kFile, static_cast<std::uint64_t>(info.st_size)};
   } else if (S_ISDIR(info.st_mode)) {
-    *kind = EntryKind::kDirectory;
+    status->kind = EntryKind::kDirectory;
   } else {
-    *kind = EntryKind::kOther;
+    status->kind = EntryKind::kOther;
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "database/records.h"
 #include "driver/program.h"
 #include "fakes/captured_console.h"
+#include "fakes/faulty_file_system.h"
 #include "fakes/frozen_clock.h"
 #include "fakes/memory_file_system.h"
 #include "fakes/test_util.h"
@@ -270,6 +271,48 @@ TEST_F(AnyLayoutBuildTest, NamesThatAreNoDosNamesAndEntriesWithoutSizeAreLeftOut
                "\"TOOLONGNAME.ZIP\" (line 6) and 1 more",
           at + ":4: warning: 2 entries are left out, with no size in the listing and no "
                "file of their name beside it: \"GONE.ZIP\" (line 4), \"LAST.ZIP\" (line 8)"}));
+}
+
+// The size of a file beside the listing comes from the status query of its name: a directory of
+// that name is no file, and a lookup or query that fails stops the build with its code, never
+// taken for "no size", the database of the build before left as it was.
+TEST_F(AnyLayoutBuildTest, DirectoryBesideIsNoFileAndAFailedLookupStops) {
+  memory_.SetFile("cd/area1/kept.zip", "abc");
+  memory_.AddDirectory("cd/area1/folder.zip");
+  const std::vector<std::string> listing = {"KEPT.ZIP  Kept", "FOLDER.ZIP  A directory",
+                                            "GONE.ZIP  Gone"};
+  ASSERT_EQ(Build(listing), 0);
+  EXPECT_EQ(Summaries(RecordsIn(memory_)), std::vector<std::string>{Stored("KEPT.ZIP", "3", 0, 1)});
+  EXPECT_EQ(ErrorLines().back(),
+            "veldan: " + kListing +
+                ":2: warning: 2 entries are left out, with no size in the listing and no file of "
+                "their name beside it: \"FOLDER.ZIP\" (line 2), \"GONE.ZIP\" (line 3)");
+
+  const std::string database = memory_.File(kDatabaseFileName);
+  const std::string descriptions = memory_.File(kDescriptionFileName);
+  const struct {
+    const char* operation;
+    int code;
+    const char* error;
+    const char* runtime_error;
+  } kFaults[] = {
+      {"lookup", 5, "veldan: cannot look up CD\\AREA1\\GONE.ZIP: file access denied",
+       "Runtime error 005 at 0004:0010."},
+      {"probe", 100, "veldan: cannot look up CD\\AREA1\\GONE.ZIP: disk read error",
+       "Runtime error 100 at 0004:0010."},
+  };
+  for (const auto& fault : kFaults) {
+    SCOPED_TRACE(fault.operation);
+    FaultyFileSystem faulty(memory_);
+    faulty.FailOn(fault.operation, "CD\\AREA1\\GONE.ZIP", fault.code);
+    const ProgramRun run = RunOn(faulty, {"/I", "/N=V.CFG", "/C=CD.CFG", "/A"});
+    EXPECT_EQ(run.status, fault.code);
+    EXPECT_EQ(run.console.errors(), std::string(fault.error) + "\n");
+    EXPECT_EQ(run.console.Lines().back(), fault.runtime_error);
+    EXPECT_EQ(memory_.File(kDatabaseFileName), database);
+    EXPECT_EQ(memory_.File(kDescriptionFileName), descriptions);
+    EXPECT_FALSE(memory_.HasFile(kNewDatabaseFileName));
+  }
 }
 
 TEST_F(AnyLayoutBuildTest, LinesTheReadingCouldNotPlaceAreReported) {

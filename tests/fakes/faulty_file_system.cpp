@@ -215,10 +215,11 @@ int FaultyFileSystem::CopyPermissions(const std::string& model, FileHandle handl
   return inner_.CopyPermissions(model, handle);
 }
 
-int FaultyFileSystem::Probe(const std::string& name, EntryKind* kind) {
+int FaultyFileSystem::Status(const std::string& name, EntryStatus* status) {
+  *status = {};
   if (const int code = EnterNamed("probe", name))
     return code;
-  return inner_.Probe(name, kind);
+  return inner_.Status(name, status);
 }
 
 int FaultyFileSystem::FindSameFile(const std::string& name, const std::vector<std::string>& others,

@@ -78,7 +78,8 @@ class FaultyFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
-  int Probe(const std::string& name, EntryKind* kind) override;
+  // "probe", Probe too (it asks Status).
+  int Status(const std::string& name, EntryStatus* status) override;
   // "lookup" of `name` and then of each of `others` up to the first that reaches the same file,
   // except those looked up since the last create, remove or rename; then one "same-file" call.
   int FindSameFile(const std::string& name, const std::vector<std::string>& others,

@@ -89,5 +89,27 @@ TEST_F(FaultyFileSystemTest, FaultChosenByOperationAndNameFailsThatCall) {
   }
 }
 
+// A status query is one lookup and one "probe", as the machine makes one directory walk and one
+// status query for it, whether Probe or Status asks; either can be failed by name, and a failed
+// query tells nothing of the entry.
+TEST_F(FaultyFileSystemTest, StatusQueryIsALookupAndAProbeEachOfThemFailable) {
+  memory_.SetFile("cd/x.zip", "12345");
+  faulty_.FailOn("probe", "CD\\X.ZIP", 100);
+  EntryStatus status{EntryKind::kFile, 7};
+  EXPECT_EQ(faulty_.Status("CD\\X.ZIP", &status), 100);
+  EXPECT_EQ(status.kind, EntryKind::kNone);
+  EXPECT_EQ(status.size, 0u);
+  EXPECT_EQ(faulty_.Status("CD\\X.ZIP", &status), 0);
+  EXPECT_EQ(status.kind, EntryKind::kFile);
+  EXPECT_EQ(status.size, 5u);
+  faulty_.FailOn("lookup", "cd/x.zip", 5);
+  EntryKind kind = EntryKind::kFile;
+  EXPECT_EQ(faulty_.Probe("cd/x.zip", &kind), 5);
+  EXPECT_EQ(kind, EntryKind::kNone);
+  EXPECT_EQ(faulty_.TraceLines(),
+            (std::vector<std::string>{"lookup CD\\X.ZIP", "probe CD\\X.ZIP", "lookup CD\\X.ZIP",
+                                      "probe CD\\X.ZIP", "lookup cd/x.zip"}));
+}
+
 }  // namespace
 }  // namespace veldan

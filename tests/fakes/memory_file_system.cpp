@@ -430,17 +430,17 @@ int MemoryFileSystem::CopyPermissions(const std::string& model, FileHandle handl
   return 0;
 }
 
-int MemoryFileSystem::Probe(const std::string& name, EntryKind* kind) {
-  *kind = EntryKind::kNone;
+int MemoryFileSystem::Status(const std::string& name, EntryStatus* status) {
+  *status = {};
   if (ReachesNoFile(name))
     return 0;
   std::string path;
   if (const int code = Resolve(name, &path))
     return code;
   if (DirectoryExists(path)) {
-    *kind = EntryKind::kDirectory;
-  } else if (entries_.count(path) > 0) {
-    *kind = EntryKind::kFile;
+    status->kind = EntryKind::kDirectory;
+  } else if (const auto entry = entries_.find(path); entry != entries_.end()) {
+    *status = {EntryKind::kFile, inodes_[entry->second].data.size()};
   }
   return 0;
 }

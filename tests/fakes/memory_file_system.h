@@ -77,7 +77,7 @@ class MemoryFileSystem : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDirectory(const std::string& name) override;
   int CopyPermissions(const std::string& model, FileHandle handle) override;
-  int Probe(const std::string& name, EntryKind* kind) override;
+  int Status(const std::string& name, EntryStatus* status) override;
   int FindSameFile(const std::string& name, const std::vector<std::string>& others,
                    std::size_t* found) override;
   int LockWorkDirectory(FileHandle* handle) override;

@@ -16,11 +16,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes/faulty_file_system.h"
 #include "fakes/memory_file_system.h"
 #include "fakes/work_directory.h"
+#include "reliability/ordinary_user.h"
 #include "support/real_file_system.h"
 
 namespace veldan {
@@ -63,11 +65,19 @@ std::string Read(FileSystem& fs, const std::string& name) {
   });
 }
 
+const char* const kKinds[] = {"none", "file", "directory", "other"};
+
 std::string Probed(FileSystem& fs, const std::string& name) {
   EntryKind kind = EntryKind::kOther;
   const int code = fs.Probe(name, &kind);
-  static const char* const kKinds[] = {"none", "file", "directory", "other"};
   return std::to_string(code) + " " + kKinds[static_cast<int>(kind)];
+}
+
+std::string Stated(FileSystem& fs, const std::string& name) {
+  EntryStatus status{EntryKind::kOther, 99};
+  const int code = fs.Status(name, &status);
+  return std::to_string(code) + " " + kKinds[static_cast<int>(status.kind)] + " " +
+         std::to_string(status.size);
 }
 
 std::string Same(FileSystem& fs, const std::string& name, const std::vector<std::string>& others) {
@@ -240,6 +250,27 @@ const std::vector<Case>& Cases() {
       {"probe through a file", [](F& fs) { return Probed(fs, "plain.txt/x"); }, "0 none"},
       {"probe an empty name", [](F& fs) { return Probed(fs, ""); }, "0 none"},
       {"probe a name with a NUL", [](F& fs) { return Probed(fs, kNul); }, "0 none"},
+      // Status.
+      {"status of a file under another case", [](F& fs) { return Stated(fs, "PLAIN.TXT"); },
+       "0 file 4"},
+      {"status of a file in a directory under another case",
+       [](F& fs) { return Stated(fs, "SUB\\inner.TXT"); }, "0 file 5"},
+      {"status of a file as written through a handle still open",
+       [](F& fs) {
+         return OnHandle(fs, "Mixed.TXT", M::kReadWrite, [&fs](FileHandle h) {
+           const int write = fs.Write(h, 7, "!", 1);
+           return std::to_string(write) + " " + Stated(fs, "mixed.txt");
+         });
+       },
+       "0 0 file 8"},
+      {"status of a directory under another case", [](F& fs) { return Stated(fs, "SUB"); },
+       "0 directory 0"},
+      {"status of .", [](F& fs) { return Stated(fs, "."); }, "0 directory 0"},
+      {"status of a missing file", [](F& fs) { return Stated(fs, "missing.txt"); }, "0 none 0"},
+      {"status in a missing directory", [](F& fs) { return Stated(fs, "nodir/x"); }, "0 none 0"},
+      {"status through a file", [](F& fs) { return Stated(fs, "plain.txt/x"); }, "0 none 0"},
+      {"status of an empty name", [](F& fs) { return Stated(fs, ""); }, "0 none 0"},
+      {"status of a name with a NUL", [](F& fs) { return Stated(fs, kNul); }, "0 none 0"},
       // FindSameFile.
       {"same file under another case and route",
        [](F& fs) {
@@ -375,6 +406,63 @@ TEST(FileSystemContractTest, EveryFileSystemAnswersAsTheMachinesDoes) {
       EXPECT_EQ(other.outcome.files, truth.files) << other.name;
     }
   }
+}
+
+// Names behind a directory that can be searched but not read: one reached by its exact name
+// is answered, one that needs the directory's entries to be matched without regard to case
+// fails with the code of that read (5), never as missing; the same on the machine (as an
+// ordinary user: the superuser reads any directory), in memory, and through the fault wrapper.
+const std::vector<std::pair<std::string, std::string>> kBehindUnreadable = {
+    {"sub/Inner.txt", "0 file 5"},
+    {"SUB/inner.txt", "5 none 0"},
+    {"sub/missing.txt", "5 none 0"},
+    {"Sub", "0 directory 0"},
+};
+
+// The answers of `fs` to kBehindUnreadable, or the table's own when `fs` is null, each line led
+// by `lead`.
+std::vector<std::string> StatusesBehindUnreadable(FileSystem* fs, const std::string& lead = "") {
+  std::vector<std::string> answers;
+  answers.reserve(kBehindUnreadable.size());
+  for (const auto& [name, answer] : kBehindUnreadable)
+    answers.push_back(lead + name + ": " + (fs != nullptr ? Stated(*fs, name) : answer));
+  return answers;
+}
+
+TEST(FileSystemContractTest, StatusBehindADirectoryThatCannotBeReadAnswersAsTheMachinesDoes) {
+  const std::vector<std::string> expected = StatusesBehindUnreadable(nullptr);
+
+  MemoryFileSystem memory;
+  for (const auto& [name, bytes] : kFiles) memory.SetFile(name, bytes);
+  memory.SetDirectoryReadable("sub", false);
+  FaultyFileSystem wrapped_memory(memory);
+  EXPECT_EQ(StatusesBehindUnreadable(&memory), expected) << "in memory";
+  EXPECT_EQ(StatusesBehindUnreadable(&wrapped_memory), expected)
+      << "in memory through the fault wrapper";
+
+  TemporaryWorkDirectory work("veldan-contract");
+  ASSERT_TRUE(work.made());
+  stdfs::permissions(work.path(), stdfs::perms::all);
+  stdfs::create_directory("sub");
+  for (const auto& [name, bytes] : kFiles) PutDiskFile(name, bytes);
+  stdfs::permissions(
+      "sub", stdfs::perms::owner_exec | stdfs::perms::group_exec | stdfs::perms::others_exec);
+  const auto machine = AsOrdinaryUser([] {
+    RealFileSystem fs;
+    std::vector<std::string> answers = StatusesBehindUnreadable(&fs);
+    RealFileSystem inner;
+    FaultyFileSystem wrapped(inner);
+    const std::vector<std::string> through = StatusesBehindUnreadable(&wrapped, "wrapped ");
+    answers.insert(answers.end(), through.begin(), through.end());
+    return answers;
+  });
+  stdfs::permissions("sub", stdfs::perms::owner_all);
+  if (!machine)
+    GTEST_SKIP() << "the superuser's rights cannot be given up here";
+  std::vector<std::string> both = expected;
+  const std::vector<std::string> through = StatusesBehindUnreadable(nullptr, "wrapped ");
+  both.insert(both.end(), through.begin(), through.end());
+  EXPECT_EQ(*machine, both) << "on the machine, then through the fault wrapper";
 }
 
 }  // namespace
