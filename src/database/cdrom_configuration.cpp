@@ -30,11 +30,11 @@ bool SpaceBesideComma(const Line& normal) {
   return normal.CharAt(at - 1) == ' ' || (at < normal.size() && normal.CharAt(at + 1) == ' ');
 }
 
-EntryKind ProbeKind(FileSystem& fs, const std::string& name) {
-  EntryKind kind = EntryKind::kNone;
-  if (const int code = fs.Probe(name, &kind))
+EntryStatus StatusOf(FileSystem& fs, const std::string& name) {
+  EntryStatus status;
+  if (const int code = fs.Status(name, &status))
     ThrowIoFailure(code, FileRole::kDirFile, Operation::kLookUp, name);
-  return kind;
+  return status;
 }
 
 // The directory part of `name` as written, "" when it has none (the current directory).
@@ -78,14 +78,17 @@ FileLineRefusal RefuseFileLine(FileSystem& fs, const FileLine& file_line) {
   if (file_line.dir_file.size() > decltype(FileRecord::DirFile)::kCapacity)
     return {kErrorDirFileTooLong, {}};
   const std::string dir_file = file_line.dir_file.str();
-  if (std::string problem = DirFileProblem(fs, dir_file); !problem.empty())
+  FileLineRefusal read;
+  if (std::string problem = DirFileProblem(fs, dir_file, &read.dir_file_size); !problem.empty())
     return {kErrorDirFileNotWritable, std::move(problem)};
   if (IsOwnFile(fs, dir_file, FileRole::kDirFile))
     return {kErrorDirFileIsOwnFile, {}};
-  return {};
+  return read;
 }
 
-std::string DirFileProblem(FileSystem& fs, const std::string& name) {
+std::string DirFileProblem(FileSystem& fs, const std::string& name, std::uint64_t* size) {
+  if (size != nullptr)
+    *size = 0;
   if (name.empty())
     return {};
   for (const char c : name) {
@@ -93,10 +96,13 @@ std::string DirFileProblem(FileSystem& fs, const std::string& name) {
       return "its name holds the control character " + Shown(std::string(1, c));
   }
   // A DIR file that exists lies in a directory: only a missing one has its directory asked.
-  const EntryKind kind = ProbeKind(fs, name);
+  const EntryStatus status = StatusOf(fs, name);
+  const EntryKind kind = status.kind;
+  if (size != nullptr)
+    *size = status.size;
   const std::string directory = DirectoryPart(name);
   if (kind == EntryKind::kNone && !directory.empty()) {
-    const EntryKind holder = ProbeKind(fs, directory);
+    const EntryKind holder = StatusOf(fs, directory).kind;
     if (holder == EntryKind::kNone)
       return "its directory " + directory + " does not exist";
     if (holder != EntryKind::kDirectory)

@@ -39,6 +39,9 @@ CdromLine ReadCdromLine(std::string_view config_name, int number, const Line& li
 struct FileLineRefusal {
   std::int16_t code = 0;
   std::string reason;
+  // For a line that is read, the DIR file's size as the check found it (0 when it is missing):
+  // an empty one lists nothing and need not be opened.
+  std::uint64_t dir_file_size = 0;
 };
 
 // The refusal of `file_line`, checked in this order: no listing or no DIR file (202; without
@@ -54,7 +57,7 @@ FileLineRefusal RefuseFileLine(FileSystem& fs, const FileLine& file_line);
 // ordinary file (a directory, a FIFO, a device; a symbolic link counts as what it leads to).
 // A missing file in an existing directory can be written: the move run creates it. An empty
 // name (entries to standard output) can be written. A failing status query is the I/O failure
-// stop.
-std::string DirFileProblem(FileSystem& fs, const std::string& name);
+// stop. With `size`, the file's size goes there (0 for any other kind, or none).
+std::string DirFileProblem(FileSystem& fs, const std::string& name, std::uint64_t* size = nullptr);
 
 }  // namespace veldan

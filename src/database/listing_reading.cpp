@@ -49,8 +49,8 @@ class Builder {
 
  private:
   // Reads one listing; false when the description store is full. `listed` is what its DIR
-  // file lists, read here when `first` (the file's first line) unless /D empties it.
-  bool ReadListing(const FileLine& file_line, ListedNames& listed, bool first);
+  // file lists, read here first when `read_names`.
+  bool ReadListing(const FileLine& file_line, ListedNames& listed, bool read_names);
   bool ReadAnyLayoutListing(const FileLine& file_line, const ListedNames& listed);
   // The description lines stored so far (counted only, in a preview).
   std::int32_t StoredLines() const { return store_ ? store_->Count() : previewed_lines_; }
@@ -143,12 +143,11 @@ bool Builder::AddContinuation(std::string_view text) {
   return true;
 }
 
-bool Builder::ReadListing(const FileLine& file_line, ListedNames& listed, bool first) {
+bool Builder::ReadListing(const FileLine& file_line, ListedNames& listed, bool read_names) {
   platform_.console.WriteLine("-reading contents of " + file_line.listing.str());
   PutTextField<128>(file_line.dir_file.view(), record_.data() + kDirFileOffset);
   pending_ = false;  // MsgStart and MsgCount are set by the listing's first entry line
-  // Under /D every DIR file is emptied: everything is queued again.
-  if (first && !options_.recreate_dirs)
+  if (read_names)
     listed = ListedNames::ReadFrom(platform_.fs, file_line.dir_file.str());
   if (options_.any_layout)
     return ReadAnyLayoutListing(file_line, listed);
@@ -257,7 +256,8 @@ ReadResult Builder::Run() {
     if (!read.file_line)
       continue;
     const FileLine& file_line = *read.file_line;
-    if (const FileLineRefusal refusal = RefuseFileLine(platform_.fs, file_line); refusal.code) {
+    const FileLineRefusal refusal = RefuseFileLine(platform_.fs, file_line);
+    if (refusal.code) {
       ReportError(console, log_, refusal.code);
       if (!refusal.reason.empty()) {
         console.WriteDiagnostic(Warning(options_.cdrom_config_name, number,
@@ -271,7 +271,10 @@ ReadResult Builder::Run() {
     const auto [known, first] = dir_files_.try_emplace(file_line.dir_file.str());
     if (first)
       result_.dir_files.push_back(known->first);
-    if (!ReadListing(file_line, known->second, first)) {
+    // Each DIR file is read once, as the build starts; under /D every one is emptied and
+    // everything is queued again.
+    const bool read_names = first && !options_.recreate_dirs && refusal.dir_file_size > 0;
+    if (!ReadListing(file_line, known->second, read_names)) {
       result_.full = true;
       return result_;
     }
