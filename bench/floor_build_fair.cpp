@@ -388,11 +388,12 @@ void Build::Listing(const std::string& path, const std::string& dir_file,
 }
 
 // The names (columns 1 to 13, folded) of the entry lines of the DIR file at `path`, as a rebuild
-// leaves out what its DIR file lists already: the file read once through one 64 KiB buffer.
+// leaves out what its DIR file lists already: the file read once through one 64 KiB buffer,
+// the same for every DIR file.
 std::unordered_set<std::string> ListedNames(const std::string& path) {
   std::unordered_set<std::string> names;
   const int fd = Open(path, O_RDONLY);
-  std::vector<char> buffer(kChunk);
+  static std::vector<char> buffer(kChunk);
   std::string line;
   ssize_t got = 0;
   auto take = [&names](const std::string& text) {
@@ -418,13 +419,13 @@ std::unordered_set<std::string> ListedNames(const std::string& path) {
 }
 
 // What a build checks of a DIR file before it reads the listing: an ordinary file or none, in a
-// directory that exists; its names when it exists.
+// directory that exists; its names when it has any bytes (an empty one is not opened).
 std::unordered_set<std::string> CheckedDirFile(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
     if (!S_ISREG(status.st_mode))
       Fail("not an ordinary file:", path);
-    return ListedNames(path);
+    return status.st_size == 0 ? std::unordered_set<std::string>() : ListedNames(path);
   }
   const std::size_t slash = path.rfind('/');
   if (slash != std::string::npos &&

@@ -63,9 +63,10 @@ void NameIndex::Insert(std::uint32_t at, std::uint32_t hash) {
   }
 }
 
-// At most half the slots taken, so that a probe meets a free one soon.
+// At most three quarters of the slots taken, so that a probe meets a free one soon and a
+// directory of thousands of names keeps a table of twice as many slots at most.
 void NameIndex::Grow() {
-  if (2 * (taken_ + 1) <= slots_.size())
+  if (4 * (taken_ + 1) <= 3 * slots_.size())
     return;
   std::vector<Slot> old;
   old.swap(slots_);
@@ -90,7 +91,7 @@ void NameIndex::AddNew(std::string_view name) {
 void NameIndex::Assign(std::string names, std::size_t count) {
   names_ = std::move(names);
   std::size_t size = 4;
-  while (size < 2 * (count + 1)) size *= 2;
+  while (3 * size < 4 * (count + 1)) size *= 2;
   slots_.assign(size, Slot());
   taken_ = 0;
   for (std::size_t at = 0; at < names_.size();) {
