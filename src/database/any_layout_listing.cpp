@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "database/listing_lint.h"
 #include "support/file_probe.h"
 #include "support/text_file.h"
 #include "support/warning.h"
@@ -109,9 +110,7 @@ AnyLayoutRead ReadListingInAnyLayout(FileSystem& fs, const std::string& name, En
 
 std::vector<std::string> AnyLayoutReport(const std::string& listing, const std::string& dir_file,
                                          const AnyLayoutRead& read) {
-  std::string summary =
-      "veldan: " + listing + ": " + Plural(read.entries, "entry", "entries") + ", " +
-      Plural(read.description_lines, "description line", "description lines") + ", for " + dir_file;
+  std::string summary = ListingSummary(listing, read.entries, read.description_lines, dir_file);
   std::vector<std::string> lines;
   const ListingLayout& layout = read.layout;
   if (layout.family == LayoutFamily::kNone) {

@@ -104,6 +104,18 @@ bool IsWellFormedEntry(std::string_view text, const EntryColumns& entry) {
 
 }  // namespace
 
+std::string ListingSummary(std::string_view listing, int entries, int description_lines,
+                           std::string_view dir_file) {
+  std::string summary;
+  summary.reserve(listing.size() + dir_file.size() + 64);
+  summary.append("veldan: ").append(listing).append(": ");
+  AppendPlural(summary, entries, "entry", "entries");
+  summary.append(", ");
+  AppendPlural(summary, description_lines, "description line", "description lines");
+  summary.append(", for ").append(dir_file);
+  return summary;
+}
+
 ListingLint::ListingLint(std::string listing, std::string dir_file)
     : listing_(std::move(listing)), dir_file_(std::move(dir_file)) {}
 
@@ -219,15 +231,7 @@ bool ListingLint::LookAtDescription(const Line& line) {
 
 std::vector<std::string> ListingLint::Report() const {
   std::vector<std::string> lines;
-  // One line for every listing, built in place: a board may have a thousand.
-  std::string summary;
-  summary.reserve(listing_.size() + dir_file_.size() + 64);
-  summary.append("veldan: ").append(listing_).append(": ");
-  AppendPlural(summary, entries_, "entry", "entries");
-  summary.append(", ");
-  AppendPlural(summary, number_, "description line", "description lines");
-  summary.append(", for ").append(dir_file_);
-  lines.push_back(std::move(summary));
+  lines.push_back(ListingSummary(listing_, entries_, number_, dir_file_));
   if (number_ == 0) {
     lines.push_back(Warning(listing_, 0, "the listing is empty"));
   } else if (entries_ == 0) {

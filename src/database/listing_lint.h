@@ -15,6 +15,11 @@
 
 namespace veldan {
 
+// The report line of a listing read: "veldan: LISTING: 4 entries, 9 description lines, for DIR",
+// built in one string (a board may have a thousand listings).
+std::string ListingSummary(std::string_view listing, int entries, int description_lines,
+                           std::string_view dir_file);
+
 class ListingLint {
  public:
   // At most this many warnings of one kind are shown per listing; a count stands for the rest.
