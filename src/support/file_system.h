@@ -96,7 +96,8 @@ class FileSystem {
   virtual int Remove(const std::string& name) = 0;
   // Puts `from` in place of `to` in one step; an existing `to` is replaced.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Makes the directory entries of the directory that holds `name` durable;
+  // Makes the directory entries of the directory that holds `name` durable (only that
+  // directory is looked up, not `name` in it: the file may be gone or not made yet);
   // kDirectoryNotReadable when that directory cannot be opened for reading,
   // kDirectorySyncUnsupported when its file system does not sync directories.
   virtual int SyncDirectory(const std::string& name) = 0;

@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/machine_path.h"
 #include "support/os_error.h"
 
 namespace veldan {
@@ -201,10 +200,16 @@ int RealFileSystem::Rename(const std::string& from, const std::string& to) {
 int RealFileSystem::SyncDirectory(const std::string& name) {
   if (HasNul(name))
     return kFileNotFound;
-  std::string path;
-  if (const int code = ResolvePath(name, &path))
-    return code;
-  const std::string directory = ParentOf(path);
+  // Only the directory part is looked up: the file's own name, gone or not yet made, would cost
+  // a read of a large directory for nothing.
+  const std::size_t separator = name.find_last_of("\\/");
+  std::string directory = ".";
+  std::string path = name;
+  if (separator != std::string::npos) {
+    if (const int code = ResolvePath(name.substr(0, separator == 0 ? 1 : separator), &directory))
+      return code;
+    path = directory + (directory.back() == '/' ? "" : "/") + name.substr(separator + 1);
+  }
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // Mapped for the file's path: a missing directory is a path not found (3).
   if (fd < 0)

@@ -202,7 +202,13 @@ int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int FaultyFileSystem::SyncDirectory(const std::string& name) {
-  if (const int code = EnterNamed("sync-directory", name))
+  // The machine looks up the directory part of the name only.
+  const std::size_t separator = name.find_last_of("\\/");
+  if (separator != std::string::npos) {
+    if (const int code = EnterLookup(name.substr(0, separator == 0 ? 1 : separator)))
+      return code;
+  }
+  if (const int code = Enter("sync-directory", name))
     return code;
   return inner_.SyncDirectory(name);
 }

@@ -391,10 +391,13 @@ int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
 int MemoryFileSystem::SyncDirectory(const std::string& name) {
   if (name.find('\0') != std::string::npos)
     return 2;
-  std::string path;
-  if (const int code = Resolve(name, &path))
-    return code;
-  const std::string directory = ParentOf(path);
+  // As on the machine, only the directory part is looked up.
+  const std::size_t separator = name.find_last_of("\\/");
+  std::string directory;
+  if (separator != std::string::npos) {
+    if (const int code = Resolve(name.substr(0, separator == 0 ? 1 : separator), &directory))
+      return code;
+  }
   if (!DirectoryExists(directory))
     return 3;
   if (unreadable_.count(directory) > 0)

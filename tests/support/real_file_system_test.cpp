@@ -416,10 +416,13 @@ TEST_F(RealFileSystemTest, DirectoryThatCannotBeReadFailsEveryLookupThatNeedsIts
            fs_.FindSameFile("BOARD\\DIR1", {"veldan.dat"}, &found), 5);
     expect("comparing an own file with a list that holds such a name",
            fs_.FindSameFile("veldan.dat", {"veldan.msg", "BOARD\\DIR1"}, &found), 5);
-    expect("syncing the directory of such a name", fs_.SyncDirectory("BOARD\\DIR1"), 5);
     expect("opening the exact name", fs_.Open("board/dir1", OpenMode::kOpenOrCreate, &handle), 0);
     if (handle >= 0)
       fs_.Close(handle);
+    // Syncing a directory looks up only the directory, not the name in it: the same answer for
+    // a name in another case as for the exact one.
+    expect("syncing the directory of such a name", fs_.SyncDirectory("BOARD\\DIR1"),
+           kDirectoryNotReadable);
     expect("syncing the directory of the exact name", fs_.SyncDirectory("board/dir1"),
            kDirectoryNotReadable);
     return problems;
