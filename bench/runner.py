@@ -361,12 +361,18 @@ class Case:
         self.set_up_board(self.work)
         self.figures["build_instructions"] = callgrind_instructions(
             self.build_command(), self.work, os.path.join(self.work, "callgrind.build.out"))
+        # The fair floor's too: how much a build's work per listing line grows by itself.
+        self.set_up_board(self.fair_build_dir)
+        self.figures["fair_build_instructions"] = callgrind_instructions(
+            self.fair_build_command(), self.fair_build_dir,
+            os.path.join(self.work, "callgrind.fair-build.out"))
         self.fresh_database(self.work)
         self.figures["daily_instructions"] = callgrind_instructions(
             self.daily_command(), self.work, os.path.join(self.work, "callgrind.daily.out"))
         say(f"instructions {self.spec.name}: "
             f"build {number(self.figures['build_instructions'])} "
-            f"({per_line(self)} a listing line), "
+            f"({per_line(self)} a listing line; fair floor "
+            f"{number(self.figures['fair_build_instructions'])}), "
             f"daily run {number(self.figures['daily_instructions'])}")
 
 
@@ -426,10 +432,15 @@ def summary(cases, runs):
             if case is reference or case.spec.series:
                 continue
             a, b = case.figures, reference.figures
-            line_a = (a["build_instructions"] or 0) / case.info["description_lines"]
-            line_b = (b["build_instructions"] or 0) / reference.info["description_lines"]
+
+            def growth(key):
+                line_a = (a.get(key) or 0) / case.info["description_lines"]
+                line_b = (b.get(key) or 0) / reference.info["description_lines"]
+                return ratio(line_a or None, line_b or None)
+
             lines.append(f"{case.spec.name} / 40 areas: instructions a listing line "
-                         f"{ratio(line_a or None, line_b or None)}, peak RSS build "
+                         f"{growth('build_instructions')} (the fair floor's "
+                         f"{growth('fair_build_instructions')}), peak RSS build "
                          f"{ratio(a['rss_build'], b['rss_build'])}, daily run "
                          f"{ratio(a['rss_daily'], b['rss_daily'])}")
     lines.extend(notes)
