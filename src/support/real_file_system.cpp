@@ -208,7 +208,8 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
   if (separator != std::string::npos) {
     if (const int code = ResolvePath(name.substr(0, separator == 0 ? 1 : separator), &directory))
       return code;
-    path = directory + (directory.back() == '/' ? "" : "/") + name.substr(separator + 1);
+    const bool slash = !directory.empty() && directory.back() == '/';
+    path = directory + (slash ? "" : "/") + name.substr(separator + 1);
   }
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // Mapped for the file's path: a missing directory is a path not found (3).
