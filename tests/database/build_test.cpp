@@ -980,5 +980,30 @@ TEST(RebuildTest, WithoutOptionDNothingTheDirFilesListIsQueuedAgain) {
   }
 }
 
+// A DIR file is read once per build for the names it lists, however many lines name it; an
+// empty or missing one lists nothing and is not opened at all (a board of a thousand areas
+// would open a thousand empty files for nothing).
+TEST(RebuildTest, EachDirFileWithEntriesIsReadOnceAndAnEmptyOneNotAtAll) {
+  MemoryFileSystem fs;
+  FrozenClock clock;
+  CapturedConsole console;
+  fs.SetFile("V.CFG", "");
+  fs.SetFile("CD.CFG",
+             "FILE=A.LST,DIR1\r\nFILE=B.LST,DIR2\r\nFILE=C.LST,BOARD\\DIR3\r\nFILE=D.LST,DIR1\r\n");
+  fs.AddDirectory("BOARD");
+  for (const char* listing : {"A.LST", "B.LST", "C.LST", "D.LST"})
+    fs.SetFile(listing, DosText({EntryLine(std::string(listing, 1) + "1.ZIP", "1", "An entry")}));
+  fs.SetFile("DIR1", DosText({EntryLine("A1.ZIP", "1", "Listed already")}));
+  fs.SetFile("DIR2", "");
+  FaultyFileSystem faulty(fs);
+  Platform platform{faulty, clock, console};
+  ASSERT_EQ(RunProgram(platform, {"/I", "/N=V.CFG", "/C=CD.CFG"}), 0) << console.errors();
+  EXPECT_TRUE(Shows(console, "-total files inserted into database 3")) << console.Text();
+  EXPECT_NE(CallNumber(faulty, "open-read", "DIR1"), 0);
+  EXPECT_EQ(CallNumber(faulty, "open-read", "DIR1", 2), 0);
+  EXPECT_EQ(CallNumber(faulty, "open-read", "DIR2"), 0);
+  EXPECT_EQ(CallNumber(faulty, "open-read", "BOARD\\DIR3"), 0);
+}
+
 }  // namespace
 }  // namespace veldan
