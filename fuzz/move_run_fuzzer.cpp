@@ -240,9 +240,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Expect(FilesButTheLog(run.memory) == before, "a refused run wrote something");
     return 0;
   }
-  // A DIR path whose directory does not exist is 3; one that holds a NUL reaches no file, 2.
-  Expect(run.status == 0 || ((run.status == 3 || run.status == 2) && run.StoppedOnIoFailure()),
-         "the run neither ended in order nor stopped on a path that does not exist");
+  // A DIR path whose directory does not exist is 3; one that holds a NUL reaches no file, 2;
+  // one that names a directory (".") cannot be opened for appending, 5, as on DOS.
+  bool directory_named = false;
+  for (const std::string_view record : Records(dat)) {
+    EntryKind kind = EntryKind::kNone;
+    const std::string dir_file = TextAt(record, kDirFileOffset, 128);
+    directory_named = directory_named ||
+                      (!IsMoved(record) && !dir_file.empty() &&
+                       run.memory.Probe(dir_file, &kind) == 0 && kind == EntryKind::kDirectory);
+  }
+  const bool path_stop = run.status == 3 || run.status == 2 || (run.status == 5 && directory_named);
+  Expect(run.status == 0 || (path_stop && run.StoppedOnIoFailure()),
+         "the run neither ended in order nor stopped on a path that does not exist or is a "
+         "directory");
   Expect(run.memory.File(kDescriptionFileName) == msg, "the move run changed veldan.msg");
   Expect(run.memory.File(kDatabaseFileName).size() % kFileRecordSize == 0,
          "veldan.dat holds a torn record");
