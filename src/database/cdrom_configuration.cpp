@@ -37,14 +37,6 @@ EntryStatus StatusOf(FileSystem& fs, const std::string& name) {
   return status;
 }
 
-// The directory part of `name` as written, "" when it has none (the current directory).
-std::string DirectoryPart(const std::string& name) {
-  const std::size_t separator = name.find_last_of("\\/");
-  if (separator == std::string::npos)
-    return {};
-  return separator == 0 ? name.substr(0, 1) : name.substr(0, separator);
-}
-
 }  // namespace
 
 CdromLine ReadCdromLine(std::string_view config_name, int number, const Line& line) {
@@ -100,7 +92,7 @@ std::string DirFileProblem(FileSystem& fs, const std::string& name, std::uint64_
   const EntryKind kind = status.kind;
   if (size != nullptr)
     *size = status.size;
-  const std::string directory = DirectoryPart(name);
+  const std::string directory = DirectoryPartOf(name);
   if (kind == EntryKind::kNone && !directory.empty()) {
     const EntryKind holder = StatusOf(fs, directory).kind;
     if (holder == EntryKind::kNone)

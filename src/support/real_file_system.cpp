@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/os_error.h"
+#include "support/text_helpers.h"
 
 namespace veldan {
 namespace {
@@ -202,19 +203,16 @@ int RealFileSystem::SyncDirectory(const std::string& name) {
     return kFileNotFound;
   // Only the directory part is looked up: the file's own name, gone or not yet made, would cost
   // a read of a large directory for nothing.
-  const std::size_t separator = name.find_last_of("\\/");
+  const std::string written = DirectoryPartOf(name);
   std::string directory = ".";
-  std::string path = name;
-  if (separator != std::string::npos) {
-    if (const int code = ResolvePath(name.substr(0, separator == 0 ? 1 : separator), &directory))
+  if (!written.empty()) {
+    if (const int code = ResolvePath(written, &directory))
       return code;
-    const bool slash = !directory.empty() && directory.back() == '/';
-    path = directory + (slash ? "" : "/") + name.substr(separator + 1);
   }
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // Mapped for the file's path: a missing directory is a path not found (3).
+  // Mapped as for a name in it: a missing directory is a path not found (3).
   if (fd < 0)
-    return MapDirectoryOpenError(errno, path);
+    return MapDirectoryOpenError(errno, directory + "/");
   int result = 0;
   if (fsync(fd) != 0) {
     // Some network and user-space file systems refuse to sync a directory at all.

@@ -147,4 +147,11 @@ const Line& Blanks() {
   return blanks;
 }
 
+std::string DirectoryPartOf(const std::string& name) {
+  const std::size_t separator = name.find_last_of("\\/");
+  if (separator == std::string::npos)
+    return {};
+  return separator == 0 ? name.substr(0, 1) : name.substr(0, separator);
+}
+
 }  // namespace veldan

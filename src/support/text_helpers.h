@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "support/bounded_text.h"
@@ -77,6 +78,10 @@ inline bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+// The directory part of the name `name` as written ("\" or "/" between parts): "" when it has
+// none (the current directory), the separator itself for a name right under the root.
+std::string DirectoryPartOf(const std::string& name);
 
 // Upper-cases the letters a to z (no other character changes), then trims both ends.
 void NormalizeLine(Line& line);

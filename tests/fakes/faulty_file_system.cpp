@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "support/text_helpers.h"
+
 namespace veldan {
 
 void FaultyFileSystem::FailCall(int k, int code, FaultKind kind) {
@@ -203,9 +205,8 @@ int FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
 
 int FaultyFileSystem::SyncDirectory(const std::string& name) {
   // The machine looks up the directory part of the name only.
-  const std::size_t separator = name.find_last_of("\\/");
-  if (separator != std::string::npos) {
-    if (const int code = EnterLookup(name.substr(0, separator == 0 ? 1 : separator)))
+  if (const std::string written = DirectoryPartOf(name); !written.empty()) {
+    if (const int code = EnterLookup(written))
       return code;
   }
   if (const int code = Enter("sync-directory", name))

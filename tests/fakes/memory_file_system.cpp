@@ -392,10 +392,10 @@ int MemoryFileSystem::SyncDirectory(const std::string& name) {
   if (name.find('\0') != std::string::npos)
     return 2;
   // As on the machine, only the directory part is looked up.
-  const std::size_t separator = name.find_last_of("\\/");
+  const std::string written = DirectoryPartOf(name);
   std::string directory;
-  if (separator != std::string::npos) {
-    if (const int code = Resolve(name.substr(0, separator == 0 ? 1 : separator), &directory))
+  if (!written.empty()) {
+    if (const int code = Resolve(written, &directory))
       return code;
   }
   if (!DirectoryExists(directory))
